@@ -1,0 +1,61 @@
+#pragma once
+// The table of named host commands. The bridge converts each request's
+// arguments to their declared types before a command runs, so a command never
+// sees JSON and a refused request runs nothing.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/core/result.hpp"
+#include "host/state/records.hpp"
+
+namespace velkaro {
+
+enum class ArgType { Text, Boolean, Int32, AppState };
+
+struct ArgSpec {
+    std::string name;
+    ArgType type;
+};
+
+// Arguments of one request, in the order of the command's declaration.
+class Args {
+public:
+    using Value = std::variant<std::string, bool, std::int32_t, AppStateData>;
+
+    explicit Args(std::vector<Value> values) : values_(std::move(values)) {}
+
+    const std::string& text(std::size_t i) const { return std::get<std::string>(values_.at(i)); }
+    bool boolean(std::size_t i) const { return std::get<bool>(values_.at(i)); }
+    std::int32_t int32(std::size_t i) const { return std::get<std::int32_t>(values_.at(i)); }
+    const AppStateData& state(std::size_t i) const { return std::get<AppStateData>(values_.at(i)); }
+    AppStateData& state(std::size_t i) { return std::get<AppStateData>(values_.at(i)); }
+
+private:
+    std::vector<Value> values_;
+};
+
+// A command's success value is the JSON text of its answer (see json_out.hpp
+// for the helpers that make it: json_null(), json_string(), to_json(record)).
+using CommandFn = std::function<Result<std::string>(Args&)>;
+
+struct Command {
+    std::string name;
+    std::vector<ArgSpec> args;
+    CommandFn run;
+};
+
+class CommandTable {
+public:
+    void add(std::string name, std::vector<ArgSpec> args, CommandFn run);
+    const Command* find(std::string_view name) const;
+    const std::vector<Command>& commands() const { return commands_; }
+
+private:
+    std::vector<Command> commands_;
+};
+
+}  // namespace velkaro

@@ -1,0 +1,99 @@
+#pragma once
+// The stored state and the records that travel over the bridge. Members are
+// declared in the order in which they are written.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velkaro {
+
+struct ShortcutRecord {
+    std::string id;
+    std::string name;
+    std::string originalShortcutPath;
+    std::string targetPath;
+    std::string arguments;
+    std::string workingDirectory;
+    std::string iconPath;
+    std::int32_t iconIndex = 0;
+    std::string iconDataUrl;
+    std::string groupId;
+    bool isFavorite = false;
+    std::int32_t sortOrder = 0;
+    std::string remark;
+    std::string description;
+    std::string hotkey;
+    std::string showCommand;
+    std::string createdAt;
+    std::string updatedAt;
+
+    bool operator==(const ShortcutRecord&) const = default;
+};
+
+struct GroupRecord {
+    std::string id;
+    std::string name;
+    std::int32_t sortOrder = 0;
+    std::string createdAt;
+    std::string updatedAt;
+
+    bool operator==(const GroupRecord&) const = default;
+};
+
+struct Settings {
+    bool autoDeleteDesktopShortcut = true;
+    bool autoHideWhenDocked = true;
+    bool alwaysOnTop = false;
+    bool launchAtStartup = false;
+    bool hideAfterLaunch = false;
+    bool showGroupBar = true;
+    std::string dockPosition = "none";
+    bool isPinned = false;
+    std::int32_t windowWidth = 420;
+    std::int32_t windowHeight = 640;
+    std::string language = "system";
+
+    bool operator==(const Settings&) const = default;
+};
+
+struct AppStateData {
+    std::vector<ShortcutRecord> shortcuts;
+    std::vector<GroupRecord> groups;
+    Settings settings;
+
+    bool operator==(const AppStateData&) const = default;
+};
+
+// What a .lnk file yields: eleven of the members of ShortcutRecord.
+struct ShortcutInfo {
+    std::string name;
+    std::string originalShortcutPath;
+    std::string targetPath;
+    std::string arguments;
+    std::string workingDirectory;
+    std::string iconPath;
+    std::int32_t iconIndex = 0;
+    std::string iconDataUrl;
+    std::string description;
+    std::string hotkey;
+    std::string showCommand = "normal";
+
+    bool operator==(const ShortcutInfo&) const = default;
+};
+
+struct DeleteResult {
+    bool deleted = false;
+    std::string message;
+};
+
+struct LaunchResult {
+    bool launched = false;
+    std::string warning;
+};
+
+struct DockResult {
+    bool docked = false;
+    std::string position = "none";
+};
+
+}  // namespace velkaro
