@@ -14,7 +14,9 @@
 
 namespace velkaro {
 
-enum class ArgType { Text, Boolean, Int32, AppState };
+// Json: the member's raw JSON text, any type, may be absent (empty text);
+// for the simulated shell's test controls.
+enum class ArgType { Text, Boolean, Int32, AppState, Json };
 
 struct ArgSpec {
     std::string name;
@@ -29,6 +31,7 @@ public:
     explicit Args(std::vector<Value> values) : values_(std::move(values)) {}
 
     const std::string& text(std::size_t i) const { return std::get<std::string>(values_.at(i)); }
+    const std::string& json(std::size_t i) const { return std::get<std::string>(values_.at(i)); }
     bool boolean(std::size_t i) const { return std::get<bool>(values_.at(i)); }
     std::int32_t int32(std::size_t i) const { return std::get<std::int32_t>(values_.at(i)); }
     const AppStateData& state(std::size_t i) const { return std::get<AppStateData>(values_.at(i)); }

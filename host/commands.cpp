@@ -1,0 +1,42 @@
+#include "host/commands.hpp"
+
+#include "host/bridge/json_out.hpp"
+#include "host/language.hpp"
+
+#if __has_include("host/shortcuts/shortcut_commands.hpp")
+#include "host/shortcuts/shortcut_commands.hpp"
+#define VELKARO_WITH_SHORTCUTS 1
+#endif
+#if __has_include("host/window/window_commands.hpp")
+#include "host/window/window_commands.hpp"
+#define VELKARO_WITH_WINDOW 1
+#endif
+
+namespace velkaro {
+
+void register_host_commands(CommandTable& table, HostContext& context) {
+    table.add("get_app_state", {}, [&context](Args&) -> Result<std::string> {
+        Result<AppStateData> state = context.store.load_state();
+        if (!state) return fail(state.error());
+        return to_json(*state);
+    });
+    table.add("save_app_state", {{"state", ArgType::AppState}}, [&context](Args& a) -> Result<std::string> {
+        if (Status saved = context.store.save_state(a.state(0)); !saved) return fail(saved.error());
+        return json_null();
+    });
+#ifdef VELKARO_WITH_SHORTCUTS
+    register_shortcut_commands(table, context);  // parse, icon, delete, launch, open location
+#endif
+#ifdef VELKARO_WITH_WINDOW
+    register_window_commands(table, context);  // minimize, hide, show, exit, always on top
+#endif
+#ifdef VELKARO_WITH_SHORTCUTS
+    register_startup_command(table, context);  // set_launch_at_startup
+#endif
+#ifdef VELKARO_WITH_WINDOW
+    register_dock_commands(table, context);  // snap, hide docked, show docked
+#endif
+    register_language_commands(table, context);
+}
+
+}  // namespace velkaro

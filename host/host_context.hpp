@@ -1,0 +1,18 @@
+#pragma once
+#include "host/shell.hpp"
+#include "host/state/state_file.hpp"
+
+namespace velkaro {
+
+// What host commands work on: the application shell and the state file.
+struct HostContext {
+    Shell& shell;
+    StateStore& store;
+};
+
+// A state store whose folder is the shell's per-user folder for this application.
+inline StateStore make_state_store(Shell& shell) {
+    return StateStore([&shell]() { return shell.app_data_folder(kAppIdentifier); });
+}
+
+}  // namespace velkaro

@@ -1,0 +1,67 @@
+// velkaro-headless: the real host core behind a simulated shell, speaking the
+// bridge protocol over standard input and output, one JSON text per line. It
+// drives the host from tests and from the UI's end-to-end runs.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "host/bridge/bridge.hpp"
+#include "host/commands.hpp"
+#include "host/host_context.hpp"
+#include "host/language.hpp"
+#include "host/shell/headless/sim_controls.hpp"
+#include "host/shell/headless/simulated_shell.hpp"
+#include "host/startup.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velkaro-headless DATA_FOLDER\n");
+        return 2;
+    }
+    std::ios::sync_with_stdio(false);
+
+    velkaro::SimulatedShell shell(argv[1]);
+    velkaro::StateStore store = velkaro::make_state_store(shell);
+    velkaro::HostContext context{shell, store};
+
+    velkaro::CommandTable commands;
+    velkaro::register_host_commands(commands, context);
+
+    velkaro::CommandTable facilities;
+    velkaro::register_shell_facilities(facilities, shell);
+    velkaro::CommandTable controls;
+    velkaro::register_sim_controls(controls, shell, [&context] { velkaro::on_second_start(context); });
+
+    velkaro::Bridge bridge(commands);
+    bridge.add_route("shell.", facilities);
+    bridge.add_route("sim.", controls);
+
+    auto flush_events = [&shell] {
+        for (const std::string& event : shell.page_events) std::cout << event << '\n';
+        shell.page_events.clear();
+    };
+    auto emit_exit = [](int code) {
+        std::cout << "{\"event\":\"exit\",\"code\":" << code << "}\n";
+        std::cout.flush();
+    };
+    shell.on_exit_now = emit_exit;
+
+    if (velkaro::Status ready = velkaro::run_setup_step(context); !ready) {
+        std::fprintf(stderr, "failed to run Velkaro: %s\n", ready.error().c_str());
+        return 1;
+    }
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.empty()) continue;
+        std::string answer = bridge.handle(line);
+        std::cout << answer << '\n';
+        flush_events();
+        if (shell.exit_code) {
+            emit_exit(*shell.exit_code);
+            return *shell.exit_code;
+        }
+        std::cout.flush();
+    }
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "host/shell/headless/sim_controls.hpp"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "host/bridge/json_out.hpp"
+
+namespace velkaro {
+namespace {
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+template <class Fn>
+std::string write_json(Fn&& fn) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    fn(w);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void write_rect(JsonWriter& w, const Rect& r) {
+    w.StartObject();
+    w.Key("x"); w.Int(r.x);
+    w.Key("y"); w.Int(r.y);
+    w.Key("width"); w.Int(r.width);
+    w.Key("height"); w.Int(r.height);
+    w.EndObject();
+}
+
+Result<rapidjson::Document> parse_object(const std::string& text, const char* what) {
+    rapidjson::Document doc;
+    doc.Parse(text.c_str(), text.size());
+    if (text.empty() || doc.HasParseError() || !doc.IsObject()) return fail(std::string(what) + " must be an object");
+    return doc;
+}
+
+std::optional<int> int_member(const rapidjson::Value& v, const char* name) {
+    auto m = v.FindMember(name);
+    if (m == v.MemberEnd() || !m->value.IsInt()) return std::nullopt;
+    return m->value.GetInt();
+}
+
+std::optional<bool> bool_member(const rapidjson::Value& v, const char* name) {
+    auto m = v.FindMember(name);
+    if (m == v.MemberEnd() || !m->value.IsBool()) return std::nullopt;
+    return m->value.GetBool();
+}
+
+PointerButton button_named(const std::string& name) {
+    if (name == "right") return PointerButton::Right;
+    if (name == "middle") return PointerButton::Middle;
+    return PointerButton::Left;
+}
+
+PointerAction action_named(const std::string& name) {
+    if (name == "down") return PointerAction::Down;
+    if (name == "double_click") return PointerAction::DoubleClick;
+    if (name == "enter") return PointerAction::Enter;
+    if (name == "move") return PointerAction::Move;
+    if (name == "leave") return PointerAction::Leave;
+    return PointerAction::Up;
+}
+
+}  // namespace
+
+void register_shell_facilities(CommandTable& table, SimulatedShell& shell) {
+    table.add("shell.cursor_position", {}, [&shell](Args&) -> Result<std::string> {
+        Result<Point> p = shell.cursor_position();
+        if (!p) return fail(p.error());
+        return write_json([&](JsonWriter& w) {
+            w.StartObject();
+            w.Key("x"); w.Int(p->x);
+            w.Key("y"); w.Int(p->y);
+            w.EndObject();
+        });
+    });
+    table.add("shell.current_monitor", {}, [&shell](Args&) -> Result<std::string> {
+        ShellWindow* window = shell.window(kMainWindowLabel);
+        if (!window) return fail("no main window");
+        Result<std::optional<Rect>> m = window->current_monitor();
+        if (!m) return fail(m.error());
+        if (!*m) return json_null();
+        return write_json([&](JsonWriter& w) { write_rect(w, **m); });
+    });
+    table.add("shell.outer_position", {}, [&shell](Args&) -> Result<std::string> {
+        ShellWindow* window = shell.window(kMainWindowLabel);
+        if (!window) return fail("no main window");
+        Result<Point> p = window->outer_position();
+        if (!p) return fail(p.error());
+        return write_json([&](JsonWriter& w) {
+            w.StartObject();
+            w.Key("x"); w.Int(p->x);
+            w.Key("y"); w.Int(p->y);
+            w.EndObject();
+        });
+    });
+    table.add("shell.outer_size", {}, [&shell](Args&) -> Result<std::string> {
+        ShellWindow* window = shell.window(kMainWindowLabel);
+        if (!window) return fail("no main window");
+        Result<Size> s = window->outer_size();
+        if (!s) return fail(s.error());
+        return write_json([&](JsonWriter& w) {
+            w.StartObject();
+            w.Key("width"); w.Int(s->width);
+            w.Key("height"); w.Int(s->height);
+            w.EndObject();
+        });
+    });
+    table.add("shell.start_dragging", {}, [&shell](Args&) -> Result<std::string> {
+        if (Status s = shell.start_dragging(); !s) return fail(s.error());
+        return json_null();
+    });
+}
+
+void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::function<void()> second_start) {
+    table.add("sim.window", {}, [&shell](Args&) -> Result<std::string> {
+        const SimWindowState& s = shell.window_state;
+        return write_json([&](JsonWriter& w) {
+            w.StartObject();
+            w.Key("exists"); w.Bool(shell.window_exists);
+            w.Key("x"); w.Int(s.position.x);
+            w.Key("y"); w.Int(s.position.y);
+            w.Key("width"); w.Int(s.size.width);
+            w.Key("height"); w.Int(s.size.height);
+            w.Key("minimized"); w.Bool(s.minimized);
+            w.Key("visible"); w.Bool(s.visible);
+            w.Key("alwaysOnTop"); w.Bool(s.always_on_top);
+            w.Key("focused"); w.Bool(s.focused);
+            w.EndObject();
+        });
+    });
+    table.add("sim.set_window", {{"x", ArgType::Json}, {"y", ArgType::Json}, {"width", ArgType::Json},
+                                 {"height", ArgType::Json}, {"minimized", ArgType::Json}, {"visible", ArgType::Json},
+                                 {"alwaysOnTop", ArgType::Json}, {"focused", ArgType::Json}, {"exists", ArgType::Json}},
+              [&shell](Args& a) -> Result<std::string> {
+                  // Rebuild one object from the optional members to read them uniformly.
+                  static const char* kNames[] = {"x", "y", "width", "height", "minimized",
+                                                 "visible", "alwaysOnTop", "focused", "exists"};
+                  std::string object = "{";
+                  for (std::size_t i = 0; i < 9; ++i) {
+                      if (a.json(i).empty()) continue;
+                      if (object.size() > 1) object += ',';
+                      object += "\"" + std::string(kNames[i]) + "\":" + a.json(i);
+                  }
+                  object += "}";
+                  Result<rapidjson::Document> doc = parse_object(object, "the window");
+                  if (!doc) return fail(doc.error());
+                  SimWindowState& s = shell.window_state;
+                  if (auto v = int_member(*doc, "x")) s.position.x = *v;
+                  if (auto v = int_member(*doc, "y")) s.position.y = *v;
+                  if (auto v = int_member(*doc, "width")) s.size.width = *v;
+                  if (auto v = int_member(*doc, "height")) s.size.height = *v;
+                  if (auto v = bool_member(*doc, "minimized")) s.minimized = *v;
+                  if (auto v = bool_member(*doc, "visible")) s.visible = *v;
+                  if (auto v = bool_member(*doc, "alwaysOnTop")) s.always_on_top = *v;
+                  if (auto v = bool_member(*doc, "focused")) s.focused = *v;
+                  if (auto v = bool_member(*doc, "exists")) shell.window_exists = *v;
+                  return json_null();
+              });
+    table.add("sim.set_monitors", {{"monitors", ArgType::Json}}, [&shell](Args& a) -> Result<std::string> {
+        rapidjson::Document doc;
+        doc.Parse(a.json(0).c_str(), a.json(0).size());
+        if (doc.HasParseError() || !doc.IsArray()) return fail("monitors must be a list");
+        std::vector<Rect> monitors;
+        for (const auto& m : doc.GetArray()) {
+            if (!m.IsObject()) return fail("a monitor must be an object");
+            auto x = int_member(m, "x"), y = int_member(m, "y"), w = int_member(m, "width"), h = int_member(m, "height");
+            if (!x || !y || !w || !h) return fail("a monitor needs x, y, width and height");
+            monitors.push_back(Rect{*x, *y, *w, *h});
+        }
+        shell.monitors = std::move(monitors);
+        return json_null();
+    });
+    table.add("sim.set_pointer", {{"x", ArgType::Int32}, {"y", ArgType::Int32}}, [&shell](Args& a) -> Result<std::string> {
+        shell.pointer = Point{a.int32(0), a.int32(1)};
+        return json_null();
+    });
+    table.add("sim.fail", {{"op", ArgType::Text}, {"error", ArgType::Text}}, [&shell](Args& a) -> Result<std::string> {
+        shell.failures[a.text(0)] = a.text(1);
+        return json_null();
+    });
+    table.add("sim.clear_failures", {}, [&shell](Args&) -> Result<std::string> {
+        shell.failures.clear();
+        return json_null();
+    });
+    table.add("sim.calls", {}, [&shell](Args&) -> Result<std::string> {
+        return write_json([&](JsonWriter& w) {
+            w.StartArray();
+            for (const std::string& c : shell.calls) w.String(c.c_str(), static_cast<unsigned>(c.size()));
+            w.EndArray();
+        });
+    });
+    table.add("sim.clear_calls", {}, [&shell](Args&) -> Result<std::string> {
+        shell.calls.clear();
+        return json_null();
+    });
+    table.add("sim.tray", {}, [&shell](Args&) -> Result<std::string> {
+        return write_json([&](JsonWriter& w) {
+            w.StartObject();
+            w.Key("exists"); w.Bool(shell.tray.has_value());
+            if (shell.tray) {
+                const TrayConfig& c = shell.tray->config;
+                w.Key("id"); w.String(c.id.c_str());
+                w.Key("tooltip"); w.String(c.tooltip.c_str());
+                w.Key("menuOnLeftClick"); w.Bool(c.menu_on_left_click);
+                w.Key("items");
+                w.StartArray();
+                for (const TrayMenuItem& item : c.menu.items) {
+                    w.StartObject();
+                    w.Key("id"); w.String(item.id.c_str());
+                    w.Key("label"); w.String(item.label.c_str());
+                    w.EndObject();
+                }
+                w.EndArray();
+            }
+            w.EndObject();
+        });
+    });
+    table.add("sim.tray_item", {{"id", ArgType::Text}}, [&shell](Args& a) -> Result<std::string> {
+        if (!shell.tray || !shell.tray->config.on_menu_item) return fail("no tray icon");
+        shell.tray->config.on_menu_item(a.text(0));
+        return json_null();
+    });
+    table.add("sim.tray_click", {{"button", ArgType::Text}, {"kind", ArgType::Text}},
+              [&shell](Args& a) -> Result<std::string> {
+                  if (!shell.tray || !shell.tray->config.on_pointer) return fail("no tray icon");
+                  shell.tray->config.on_pointer(TrayPointerEvent{button_named(a.text(0)), action_named(a.text(1))});
+                  return json_null();
+              });
+    table.add("sim.second_start", {}, [second_start](Args&) -> Result<std::string> {
+        if (second_start) second_start();
+        return json_null();
+    });
+    table.add("sim.exit_code", {}, [&shell](Args&) -> Result<std::string> {
+        if (!shell.exit_code) return json_null();
+        return std::to_string(*shell.exit_code);
+    });
+    table.add("sim.drag", {{"kind", ArgType::Text}, {"paths", ArgType::Json}}, [&shell](Args& a) -> Result<std::string> {
+        const std::string& kind = a.text(0);
+        if (kind != "over" && kind != "leave" && kind != "drop") return fail("kind must be over, leave or drop");
+        rapidjson::Document doc;
+        const std::string paths_text = a.json(1).empty() ? "[]" : a.json(1);
+        doc.Parse(paths_text.c_str(), paths_text.size());
+        if (doc.HasParseError() || !doc.IsArray()) return fail("paths must be a list");
+        for (const auto& p : doc.GetArray())
+            if (!p.IsString()) return fail("paths must be texts");
+        shell.emit_to_page(write_json([&](JsonWriter& w) {
+            w.StartObject();
+            w.Key("event"); w.String("drag");
+            w.Key("kind"); w.String(kind.c_str(), static_cast<unsigned>(kind.size()));
+            w.Key("paths");
+            w.StartArray();
+            for (const auto& p : doc.GetArray()) w.String(p.GetString(), p.GetStringLength());
+            w.EndArray();
+            w.EndObject();
+        }));
+        return json_null();
+    });
+}
+
+}  // namespace velkaro

@@ -1,0 +1,17 @@
+#pragma once
+#include <functional>
+
+#include "host/bridge/command_table.hpp"
+#include "host/shell/headless/simulated_shell.hpp"
+
+namespace velkaro {
+
+// The shell's own facilities the page asks for (shell.*), answered from the
+// simulation.
+void register_shell_facilities(CommandTable& table, SimulatedShell& shell);
+
+// Test controls (sim.*): set the simulated world, read it back, and act as the
+// user would on the tray or with a second start.
+void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::function<void()> second_start);
+
+}  // namespace velkaro

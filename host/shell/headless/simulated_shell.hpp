@@ -1,0 +1,90 @@
+#pragma once
+// A shell without windows: a main window that is only geometry and flags, a
+// list of monitors, a tray, an exit code and a call log. It lets the portable
+// host rules run and be observed in tests and in velkaro-headless, and can
+// make any operation fail on request.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/shell.hpp"
+
+namespace velkaro {
+
+struct SimWindowState {
+    Point position{100, 100};
+    Size size{420, 640};
+    bool minimized = false;
+    bool visible = true;
+    bool always_on_top = false;
+    bool focused = true;
+};
+
+struct SimTray {
+    TrayConfig config;
+};
+
+class SimulatedShell;
+
+class SimulatedWindow final : public ShellWindow {
+public:
+    explicit SimulatedWindow(SimulatedShell& shell) : shell_(shell) {}
+    Status minimize() override;
+    Status unminimize() override;
+    Result<bool> is_minimized() override;
+    Status show() override;
+    Status hide() override;
+    Status set_always_on_top(bool enabled) override;
+    Status set_focus() override;
+    Result<Point> outer_position() override;
+    Result<Size> outer_size() override;
+    Status set_position(Point position) override;
+    Result<std::optional<Rect>> current_monitor() override;
+    Result<std::uintptr_t> native_handle() override;
+    void show_natively_if_hidden(std::uintptr_t handle) override;
+
+private:
+    SimulatedShell& shell_;
+};
+
+class SimulatedShell final : public Shell {
+public:
+    explicit SimulatedShell(std::string data_folder);
+
+    ShellWindow* window(std::string_view label) override;
+    Result<TrayMenu> build_menu(std::vector<TrayMenuItem> items) override;
+    Status create_tray(TrayConfig config) override;
+    bool has_tray(std::string_view id) override;
+    Status set_tray_menu(std::string_view id, TrayMenu menu) override;
+    Status request_exit(int code) override;
+    [[noreturn]] void exit_now(int code) override;
+    Result<std::string> app_data_folder(std::string_view app_identifier) override;
+    void emit_to_page(std::string json) override;
+    Result<Point> cursor_position() override;
+    Status start_dragging() override;
+
+    // What the simulation holds, for tests and the headless test controls.
+    SimWindowState window_state;
+    bool window_exists = true;
+    std::vector<Rect> monitors{{0, 0, 1920, 1080}};
+    Point pointer{0, 0};
+    std::optional<SimTray> tray;
+    std::optional<int> exit_code;
+    std::vector<std::string> calls;          // operation names in call order
+    std::vector<std::string> page_events;    // events not yet taken by the host program
+    std::map<std::string, std::string> failures;  // operation name -> error text
+    bool native_handle_available = true;
+    // Called by exit_now instead of ending the process (tests set it).
+    std::function<void(int)> on_exit_now;
+
+    // Records the call and answers the injected failure for op, if any.
+    Status step(const std::string& op);
+    std::optional<Rect> nearest_monitor() const;
+
+private:
+    std::string data_folder_;
+    SimulatedWindow main_window_;
+};
+
+}  // namespace velkaro

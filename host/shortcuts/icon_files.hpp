@@ -1,0 +1,69 @@
+#pragma once
+// Icons read from files without the Windows shell: .ico files (PNG and
+// bitmap entries with their AND mask), PNG files, and the icon group
+// resources of PE executables and DLLs. Any byte sequence is safe input.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velkaro {
+
+// A decoded image: straight (not premultiplied) blue-green-red-alpha, rows
+// top to bottom.
+struct BgraImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    // False for a 1-bit icon: Windows keeps such an icon as a mask of twice
+    // its height and no colour bitmap.
+    bool has_color = true;
+};
+
+// One entry of an icon directory (.ico file or icon group resource).
+struct IconDirEntry {
+    int width = 0;   // 0 in the file means 256
+    int height = 0;
+    int bit_count = 0;
+    int color_count = 0;
+    std::uint32_t bytes = 0;
+    std::uint32_t offset_or_id = 0;  // file offset (.ico) or RT_ICON id (group)
+};
+
+// Index of the entry a 32 x 32 "large icon" request gets: the smallest sum
+// of width and height differences, then the larger size, then the colour
+// depth nearest 32 bits, then the first. -1 for an empty list.
+int choose_icon_entry(std::span<const IconDirEntry> entries, int want = 32);
+
+std::expected<BgraImage, std::string> decode_png(std::span<const std::uint8_t> data);
+// A bitmap icon image: header, palette, colour rows and AND mask.
+std::expected<BgraImage, std::string> decode_icon_dib(std::span<const std::uint8_t> data);
+// A PNG or bitmap icon image, told apart by the PNG signature.
+std::expected<BgraImage, std::string> decode_icon_image(std::span<const std::uint8_t> data);
+
+std::expected<std::vector<IconDirEntry>, std::string> read_ico_directory(std::span<const std::uint8_t> data);
+
+// Icon groups of a PE file in resource order (named groups first, then ids
+// ascending), each with its entries.
+struct IconGroup {
+    bool named = false;
+    std::uint32_t id = 0;
+    std::vector<IconDirEntry> entries;
+};
+std::expected<std::vector<IconGroup>, std::string> read_pe_icon_groups(std::span<const std::uint8_t> data);
+// The bytes of the RT_ICON resource with this id.
+std::expected<std::span<const std::uint8_t>, std::string> pe_icon_resource(std::span<const std::uint8_t> data,
+                                                                            std::uint32_t id);
+
+// The image a large-icon request at index gets from a file's bytes, in the
+// way ExtractIconEx counts: an .ico or PNG file has only index 0; in a PE
+// file a non-negative index counts groups, a negative one names the group
+// resource id -index.
+std::expected<BgraImage, std::string> load_icon_from_bytes(std::span<const std::uint8_t> data, std::int32_t index);
+
+// The image resampled to width x height (area average on premultiplied
+// colour).
+BgraImage resample(const BgraImage& image, int width, int height);
+
+}  // namespace velkaro

@@ -1,0 +1,23 @@
+#pragma once
+// Rules on the text of shortcut paths. The file system is never asked.
+#include <string>
+#include <string_view>
+
+namespace velkaro {
+
+// True when the last component's extension is "lnk" under ASCII case
+// folding. Both / and \ separate; trailing separators and trailing "."
+// components are ignored; ".lnk" and ".." have no extension.
+bool has_lnk_extension(std::string_view path);
+
+// The same path written in two ways: component by component, / and \ alike,
+// repeated and trailing separators and inner "." ignored, drive letters
+// without regard to case, everything else exactly (".." is not resolved, an
+// extended-length prefix is a different path).
+bool same_shortcut_path(std::string_view a, std::string_view b);
+
+// The last component of the path without its last extension: Mail.lnk gives
+// Mail, My App.beta.lnk gives My App.beta.
+std::string shortcut_display_name(std::string_view path);
+
+}  // namespace velkaro

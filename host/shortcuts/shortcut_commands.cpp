@@ -1,0 +1,48 @@
+#include "host/shortcuts/shortcut_commands.hpp"
+
+#include "host/bridge/json_out.hpp"
+#include "host/shortcuts/shortcut_service.hpp"
+
+namespace velkaro {
+
+void register_shortcut_commands(CommandTable& table, const ShortcutContext& context) {
+    const StateStore* store = &context.store;
+    table.add("parse_shortcut", {{"path", ArgType::Text}}, [](Args& a) -> Result<std::string> {
+        auto info = parse_shortcut(a.text(0));
+        if (!info) return fail(info.error());
+        return to_json(*info);
+    });
+    table.add("extract_icon_data",
+              {{"iconPath", ArgType::Text}, {"targetPath", ArgType::Text}, {"iconIndex", ArgType::Int32}},
+              [](Args& a) -> Result<std::string> {
+                  auto url = extract_icon_data_url(a.text(0), a.text(1), a.int32(2));
+                  if (!url) return fail(url.error());
+                  return json_string(*url);
+              });
+    table.add("delete_shortcut_file", {{"path", ArgType::Text}, {"expectedPath", ArgType::Text}},
+              [](Args& a) -> Result<std::string> {
+                  auto result = delete_shortcut_file(a.text(0), a.text(1));
+                  if (!result) return fail(result.error());
+                  return to_json(*result);
+              });
+    table.add("launch_shortcut", {{"shortcutId", ArgType::Text}}, [store](Args& a) -> Result<std::string> {
+        auto result = launch_shortcut(*store, a.text(0));
+        if (!result) return fail(result.error());
+        return to_json(*result);
+    });
+    table.add("open_target_folder", {{"shortcutId", ArgType::Text}}, [store](Args& a) -> Result<std::string> {
+        auto done = open_target_folder(*store, a.text(0));
+        if (!done) return fail(done.error());
+        return json_null();
+    });
+}
+
+void register_startup_command(CommandTable& table) {
+    table.add("set_launch_at_startup", {{"enabled", ArgType::Boolean}}, [](Args& a) -> Result<std::string> {
+        auto done = set_launch_at_startup(a.boolean(0));
+        if (!done) return fail(done.error());
+        return json_null();
+    });
+}
+
+}  // namespace velkaro

@@ -1,0 +1,33 @@
+#pragma once
+// The operating-system pieces of the shortcut services. Each platform file
+// (_posix.cpp, _win.cpp) implements these; every rule around them lives in
+// the portable shortcut_service.cpp so that both hosts share it.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "host/core/result.hpp"
+#include "host/shortcuts/icon_source.hpp"
+#include "host/shortcuts/link_fields.hpp"
+
+namespace velkaro {
+
+// The link's fields, or the detail for err.read_shortcut (the COM error text
+// on Windows, the reader's reason or the OS error text elsewhere).
+std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path);
+
+// The attempts for one icon candidate: the data URL, or an internal reason.
+std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate);
+
+// Starts the target with its arguments and, when given, its working folder;
+// answers once the system accepted the start. Error: the localized text.
+Status launch_target(const std::string& target, const std::string& arguments,
+                     const std::optional<std::string>& working_directory);
+
+// Shows the target in the desktop's file manager. Error: the localized text.
+Status open_location(const std::string& target);
+
+// Start with the operating system on or off. Error: the localized text.
+Status apply_launch_at_startup(bool enabled);
+
+}  // namespace velkaro

@@ -1,0 +1,180 @@
+// The Linux host's side of the shortcut services: our own link and icon
+// readers, posix_spawn and the desktop's opener, unlink, XDG autostart.
+#include "host/shortcuts/shortcut_platform.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/shortcuts/autostart_entry.hpp"
+#include "host/shortcuts/icon_files.hpp"
+#include "host/shortcuts/icon_pipeline.hpp"
+#include "host/shortcuts/lnk_reader.hpp"
+#include "host/system/command_line.hpp"
+#include "host/system/environment.hpp"
+#include "host/system/files.hpp"
+#include "host/system/os_error.hpp"
+#include "host/system/process.hpp"
+#include "i18n/host/catalog.hpp"
+
+namespace velkaro {
+namespace {
+
+std::span<const std::uint8_t> as_bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Relative paths are made absolute against the host's folder, so that a
+// child's own working folder can't change what they name and a name that
+// starts with '-' can't pass for an option.
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    std::string cwd(4096, '\0');
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return "./" + path;
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    return cwd == "/" ? "/" + path : cwd + "/" + path;
+}
+
+std::string file_uri(const std::string& absolute_path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : absolute_path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(kHex[c >> 4]);
+            uri.push_back(kHex[c & 15]);
+        }
+    }
+    return uri;
+}
+
+std::string parent_of(const std::string& absolute_path) {
+    std::string p = absolute_path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const auto slash = p.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+// The shell-icon stand-in: the icon theme's generic icon for the file.
+std::expected<std::string, std::string> theme_icon_data_url(const std::string& path, int size) {
+    std::string dirs = environment_variable("XDG_DATA_DIRS").value_or("");
+    if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
+    const bool executable = ::access(path.c_str(), X_OK) == 0;
+    const char* name = executable ? "application-x-executable" : "text-x-generic";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = dirs.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty() || dir[0] != '/') continue;
+        for (const char* theme : {"Adwaita", "hicolor"}) {
+            const std::string file = dir + "/icons/" + theme + "/" + std::to_string(size) + "x" +
+                                     std::to_string(size) + "/mimetypes/" + name + ".png";
+            auto bytes = read_whole_file(file);
+            if (!bytes) continue;
+            auto image = decode_png(as_bytes(*bytes));
+            if (!image) continue;
+            const IconSize draw = icon_render_size(IconSize{size, size}, true);
+            BgraImage drawn = resample(*image, draw.width, draw.height);
+            return bgra_to_data_url(draw.width, draw.height, std::move(drawn.pixels));
+        }
+    }
+    return std::unexpected(std::string("shell returned no icon"));
+}
+
+}  // namespace
+
+std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path) {
+    auto bytes = read_whole_file(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    return read_lnk(as_bytes(*bytes));
+}
+
+std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate) {
+    auto bytes = read_whole_file(candidate.path);
+    if (bytes) {
+        auto image = load_icon_from_bytes(as_bytes(*bytes), candidate.index);
+        if (image) {
+            // A large-icon request gets an icon of 32 x 32 pixels, whatever
+            // the size of the chosen image; a 1-bit icon has only its mask,
+            // twice as high.
+            const IconSize bitmap{kDefaultIconSize, image->has_color ? kDefaultIconSize : 2 * kDefaultIconSize};
+            const IconSize draw = icon_render_size(bitmap, image->has_color);
+            BgraImage drawn = resample(*image, draw.width, draw.height);
+            if (auto url = bgra_to_data_url(draw.width, draw.height, std::move(drawn.pixels))) return *url;
+        }
+    }
+    if (auto url = theme_icon_data_url(candidate.path, 32)) return *url;
+    return theme_icon_data_url(candidate.path, 16);
+}
+
+Status launch_target(const std::string& target, const std::string& arguments,
+                     const std::optional<std::string>& working_directory) {
+    ChildSpec spec;
+    spec.program = absolute(target);
+    if (working_directory) spec.working_directory = absolute(*working_directory);
+    struct stat st {};
+    const bool program = ::stat(spec.program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                         ::access(spec.program.c_str(), X_OK) == 0;
+    if (program) {
+        spec.args = split_windows_arguments(arguments);
+    } else {
+        // Documents and folders go to the desktop's opener, which takes one
+        // path and no arguments.
+        spec.args = {spec.program};
+        spec.program = "xdg-open";
+    }
+    if (!start_detached(spec)) return fail(localize("err.launch_failed"));
+    return {};
+}
+
+Status open_location(const std::string& target) {
+    const std::string path = absolute(target);
+    const bool have_bus = environment_variable("DBUS_SESSION_BUS_ADDRESS").has_value() ||
+                          environment_variable("XDG_RUNTIME_DIR").has_value();
+    if (have_bus) {
+        // The file manager selects the item itself. The URI is percent-encoded,
+        // so it can't break out of the quoted array text gdbus parses.
+        ChildSpec call{"gdbus",
+                       {"call", "--session", "--timeout", "3", "--dest", "org.freedesktop.FileManager1",
+                        "--object-path", "/org/freedesktop/FileManager1", "--method",
+                        "org.freedesktop.FileManager1.ShowItems", "['" + file_uri(path) + "']", ""},
+                       {}};
+        auto done = run_and_wait(call, std::chrono::seconds(5));
+        if (done && *done == 0) return {};
+    }
+    auto started = start_detached(ChildSpec{"xdg-open", {parent_of(path)}, {}});
+    if (!started) return fail(localize_with("err.open_folder", os_error_text(started.error())));
+    return {};
+}
+
+Status apply_launch_at_startup(bool enabled) {
+    std::string config = environment_variable("XDG_CONFIG_HOME").value_or("");
+    if (config.empty() || config[0] != '/') {
+        const std::string home = environment_variable("HOME").value_or("");
+        if (home.empty() || home[0] != '/') return fail(localize_with("err.startup", os_error_text(ENOENT)));
+        config = home + "/.config";
+    }
+    const std::string folder = join_path(config, "autostart");
+    const std::string file = join_path(folder, autostart_file_name());
+    if (!enabled) {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+            return fail(localize_with("err.startup", last_os_error_text()));
+        return {};
+    }
+    int code = 0;
+    auto exe = running_executable_path(code);
+    if (!exe) return fail(localize_with("err.startup", os_error_text(code)));
+    if (auto made = create_directories(folder); !made) return fail(localize_with("err.startup", made.error()));
+    if (auto written = replace_file_atomically(file, autostart_desktop_entry(*exe)); !written)
+        return fail(localize_with("err.startup", written.error()));
+    return {};
+}
+
+}  // namespace velkaro

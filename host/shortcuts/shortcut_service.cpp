@@ -1,0 +1,81 @@
+#include "host/shortcuts/shortcut_service.hpp"
+
+#include "host/shortcuts/icon_source.hpp"
+#include "host/shortcuts/path_rules.hpp"
+#include "host/shortcuts/shortcut_platform.hpp"
+#include "host/state/state_file.hpp"
+#include "host/system/files.hpp"
+#include "host/system/os_error.hpp"
+#include "host/system/remove_file.hpp"
+#include "i18n/host/catalog.hpp"
+
+namespace velkaro {
+namespace {
+
+// An entry that can't be examined counts as missing.
+bool entry_present(const std::string& path) {
+    auto kind = entry_kind(path);
+    return kind && *kind != EntryKind::Missing;
+}
+
+bool blank(std::string_view s) { return trim_white_space(s).empty(); }
+
+}  // namespace
+
+Result<ShortcutInfo> parse_shortcut(const std::string& path) {
+    if (!has_lnk_extension(path)) return fail(localize("err.lnk_only"));
+    if (!entry_present(path)) return fail(localize("msg.shortcut_gone"));
+    auto fields = read_shortcut_fields(path);
+    if (!fields) return fail(localize_with("err.read_shortcut", fields.error()));
+    ShortcutInfo info = shortcut_info_from_fields(path, *fields);
+    info.iconDataUrl = extract_icon_data_url(info.iconPath, info.targetPath, info.iconIndex).value_or("");
+    return info;
+}
+
+Result<std::string> extract_icon_data_url(const std::string& icon_path, const std::string& target_path,
+                                          std::int32_t icon_index) {
+    for (const auto& candidate : icon_candidates(icon_path, target_path, icon_index)) {
+        if (auto url = candidate_icon_data_url(candidate)) return *url;
+    }
+    return fail(localize("err.icon"));
+}
+
+Result<DeleteResult> delete_shortcut_file(const std::string& path, const std::string& expected_path) {
+    if (!has_lnk_extension(path) || !has_lnk_extension(expected_path)) return fail(localize("err.lnk_only"));
+    if (!same_shortcut_path(path, expected_path)) return fail(localize("err.delete_path_mismatch"));
+    auto kind = entry_kind(path);
+    if (!kind || *kind == EntryKind::Missing) return DeleteResult{false, localize("msg.shortcut_gone")};
+    if (*kind == EntryKind::Directory) return fail(localize("err.is_dir"));
+    auto removed = remove_file(path);
+    if (removed) return DeleteResult{true, localize("msg.shortcut_deleted")};
+    if (removed.error().access_denied) return DeleteResult{false, localize("msg.delete_denied")};
+    return DeleteResult{false, localize_with("msg.delete_failed", os_error_text(removed.error().code))};
+}
+
+Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id) {
+    auto record = store.find_shortcut(shortcut_id);
+    if (!record) return fail(record.error());
+    if (!entry_present(record->targetPath)) return fail(localize("err.target_missing"));
+    std::optional<std::string> folder;
+    std::string warning;
+    const std::string& w = record->workingDirectory;
+    if (!blank(w)) {
+        if (entry_present(w))
+            folder = w;
+        else
+            warning = localize("warn.workdir_missing");
+    }
+    auto started = launch_target(record->targetPath, record->arguments, folder);
+    if (!started) return fail(started.error());
+    return LaunchResult{true, warning};
+}
+
+Status open_target_folder(const StateStore& store, std::string_view shortcut_id) {
+    auto record = store.find_shortcut(shortcut_id);
+    if (!record) return fail(record.error());
+    return open_location(record->targetPath);
+}
+
+Status set_launch_at_startup(bool enabled) { return apply_launch_at_startup(enabled); }
+
+}  // namespace velkaro

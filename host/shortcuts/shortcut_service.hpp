@@ -1,0 +1,23 @@
+#pragma once
+// The shortcut services' host operations.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/core/result.hpp"
+#include "host/state/records.hpp"
+
+namespace velkaro {
+
+class StateStore;
+
+Result<ShortcutInfo> parse_shortcut(const std::string& path);
+// Fails with the text of err.icon when no candidate gives an icon.
+Result<std::string> extract_icon_data_url(const std::string& icon_path, const std::string& target_path,
+                                          std::int32_t icon_index);
+Result<DeleteResult> delete_shortcut_file(const std::string& path, const std::string& expected_path);
+Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id);
+Status open_target_folder(const StateStore& store, std::string_view shortcut_id);
+Status set_launch_at_startup(bool enabled);
+
+}  // namespace velkaro

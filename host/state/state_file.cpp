@@ -1,0 +1,62 @@
+#include "host/state/state_file.hpp"
+
+#include "host/state/state_json.hpp"
+#include "host/state/timestamp.hpp"
+#include "host/system/files.hpp"
+#include "i18n/host/catalog.hpp"
+
+namespace velkaro {
+
+AppStateData default_state() {
+    const std::string now = rfc3339_utc_now();
+    AppStateData state;
+    state.groups.push_back(GroupRecord{"group-common", localize("group.common"), 10, now, now});
+    state.groups.push_back(GroupRecord{"group-ungrouped", localize("group.ungrouped"), 20, now, now});
+    return state;
+}
+
+Result<std::string> StateStore::state_file_path() const {
+    Result<std::string> folder = resolve_folder_();
+    if (!folder) return fail(localize_with("err.app_data", folder.error()));
+    if (Status made = create_directories(*folder); !made) return fail(localize_with("err.app_data", made.error()));
+    return join_path(*folder, kStateFileName);
+}
+
+Result<AppStateData> StateStore::load_state() const {
+    Result<std::string> path = state_file_path();
+    if (!path) return fail(path.error());
+
+    Result<EntryKind> kind = entry_kind(*path);
+    if (!kind) return fail(localize_with("err.read_config", kind.error()));
+    if (*kind == EntryKind::Missing) {
+        AppStateData state = default_state();
+        if (Status saved = save_state(state); !saved) return fail(saved.error());
+        return state;
+    }
+
+    Result<std::string> text = read_whole_file(*path);
+    if (!text) return fail(localize_with("err.read_config", text.error()));
+    if (Status utf8 = validate_utf8(*text); !utf8) return fail(localize_with("err.read_config", utf8.error()));
+
+    Result<AppStateData> state = parse_state_document(*text);
+    if (!state) return fail(localize_with("err.config_format", state.error()));
+    return state;
+}
+
+Status StateStore::save_state(const AppStateData& state) const {
+    Result<std::string> path = state_file_path();
+    if (!path) return fail(path.error());
+    if (Status written = replace_file_atomically(*path, write_state_document(state)); !written)
+        return fail(localize_with("err.save_config", written.error()));
+    return {};
+}
+
+Result<ShortcutRecord> StateStore::find_shortcut(std::string_view id) const {
+    Result<AppStateData> state = load_state();
+    if (!state) return fail(state.error());
+    for (ShortcutRecord& r : state->shortcuts)
+        if (r.id == id) return std::move(r);
+    return fail(localize("err.record_missing"));
+}
+
+}  // namespace velkaro

@@ -1,0 +1,34 @@
+#pragma once
+// The state file: where it lives and how it is read and written. Nothing is
+// cached: every reader sees the file as it is at that moment.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/core/result.hpp"
+#include "host/state/records.hpp"
+
+namespace velkaro {
+
+class StateStore {
+public:
+    // Answers the per-user application data folder of this application, or
+    // the error text of its resolution.
+    using FolderResolver = std::function<Result<std::string>()>;
+
+    explicit StateStore(FolderResolver resolve_folder) : resolve_folder_(std::move(resolve_folder)) {}
+
+    Result<std::string> state_file_path() const;
+    Result<AppStateData> load_state() const;
+    Status save_state(const AppStateData& state) const;
+    Result<ShortcutRecord> find_shortcut(std::string_view id) const;
+
+private:
+    FolderResolver resolve_folder_;
+};
+
+// What a first start stores: no entries, the two built-in groups named in the
+// current language, the default settings.
+AppStateData default_state();
+
+}  // namespace velkaro

@@ -1,0 +1,118 @@
+#include "host/state/state_json.hpp"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "host/state/state_reader.hpp"
+#include "host/state/state_writer.hpp"
+
+namespace velkaro {
+namespace {
+
+constexpr unsigned kReadFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
+
+std::string parse_error_phrase(rapidjson::ParseErrorCode code) {
+    std::string phrase = rapidjson::GetParseError_En(code);
+    if (!phrase.empty() && phrase.back() == '.') phrase.pop_back();
+    if (!phrase.empty() && phrase[0] >= 'A' && phrase[0] <= 'Z') phrase[0] = static_cast<char>(phrase[0] - 'A' + 'a');
+    return phrase;
+}
+
+}  // namespace
+
+std::string text_position(std::string_view text, std::size_t offset) {
+    if (offset > text.size()) offset = text.size();
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::size_t key_start_before(std::string_view text, std::size_t offset) {
+    // offset lies just after the closing quote (and any space and colon the
+    // parser read); find that quote, then the unescaped opening one.
+    if (offset > text.size()) offset = text.size();
+    std::size_t i = offset;
+    while (i > 0 && text[i - 1] != '"') --i;
+    if (i == 0) return 0;
+    std::size_t close = i - 1;
+    for (std::size_t j = close; j > 0; --j) {
+        if (text[j - 1] != '"') continue;
+        std::size_t backslashes = 0;
+        for (std::size_t k = j - 1; k > 0 && text[k - 1] == '\\'; --k) ++backslashes;
+        if (backslashes % 2 == 0) return j - 1;
+    }
+    return 0;
+}
+
+Status validate_utf8(std::string_view text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        std::size_t len;
+        std::uint32_t cp;
+        if (c < 0x80) { ++i; continue; }
+        if ((c >> 5) == 0x6) { len = 2; cp = c & 0x1F; }
+        else if ((c >> 4) == 0xE) { len = 3; cp = c & 0x0F; }
+        else if ((c >> 3) == 0x1E) { len = 4; cp = c & 0x07; }
+        else return fail("invalid UTF-8 byte at offset " + std::to_string(i));
+        if (i + len > n) return fail("truncated UTF-8 sequence at offset " + std::to_string(i));
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return fail("invalid UTF-8 sequence at offset " + std::to_string(i));
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return fail("invalid UTF-8 sequence at offset " + std::to_string(i));
+        i += len;
+    }
+    return {};
+}
+
+Result<AppStateData> parse_state_document(std::string_view text) {
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        return fail("the document starts with a byte-order mark");
+
+    AppStateData state;
+    StateReader handler(state);
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    rapidjson::Reader reader;
+    rapidjson::ParseResult result = reader.Parse<kReadFlags>(stream, handler);
+    if (!result) {
+        if (!handler.error().empty()) {
+            if (handler.error_at_key())
+                return fail(handler.error() + " at " + text_position(text, key_start_before(text, result.Offset())));
+            return fail(handler.error());
+        }
+        return fail(parse_error_phrase(result.Code()) + " at " + text_position(text, result.Offset()));
+    }
+    // The parser takes a NUL byte for the end of input; anything after the
+    // document, NUL included, makes it invalid.
+    if (stream.Tell() != text.size())
+        return fail("text after the document at " + text_position(text, stream.Tell()));
+    if (!handler.done()) return fail("the document must be an object");
+    return state;
+}
+
+std::string write_state_document(const AppStateData& state) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+    w.SetIndent(' ', 2);
+    write_state(w, state);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace velkaro

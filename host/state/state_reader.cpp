@@ -1,0 +1,344 @@
+#include "host/state/state_reader.hpp"
+
+#include <array>
+#include <charconv>
+#include <span>
+
+namespace velkaro {
+namespace {
+
+enum class T { Text, Boolean, Int32, List, Object };
+
+struct MemberDef {
+    std::string_view name;
+    T type;
+    bool optional = false;
+};
+
+constexpr std::array<MemberDef, 3> kRootMembers{{
+    {"shortcuts", T::List}, {"groups", T::List}, {"settings", T::Object}}};
+
+constexpr std::array<MemberDef, 18> kShortcutMembers{{
+    {"id", T::Text}, {"name", T::Text}, {"originalShortcutPath", T::Text}, {"targetPath", T::Text},
+    {"arguments", T::Text}, {"workingDirectory", T::Text}, {"iconPath", T::Text}, {"iconIndex", T::Int32},
+    {"iconDataUrl", T::Text, true}, {"groupId", T::Text}, {"isFavorite", T::Boolean}, {"sortOrder", T::Int32},
+    {"remark", T::Text}, {"description", T::Text}, {"hotkey", T::Text}, {"showCommand", T::Text},
+    {"createdAt", T::Text}, {"updatedAt", T::Text}}};
+
+constexpr std::array<MemberDef, 5> kGroupMembers{{
+    {"id", T::Text}, {"name", T::Text}, {"sortOrder", T::Int32}, {"createdAt", T::Text}, {"updatedAt", T::Text}}};
+
+constexpr std::array<MemberDef, 11> kSettingsMembers{{
+    {"autoDeleteDesktopShortcut", T::Boolean}, {"autoHideWhenDocked", T::Boolean}, {"alwaysOnTop", T::Boolean},
+    {"launchAtStartup", T::Boolean}, {"hideAfterLaunch", T::Boolean}, {"showGroupBar", T::Boolean},
+    {"dockPosition", T::Text}, {"isPinned", T::Boolean}, {"windowWidth", T::Int32}, {"windowHeight", T::Int32},
+    {"language", T::Text, true}}};
+
+template <std::size_t N>
+int find_member(const std::array<MemberDef, N>& members, std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (members[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string_view type_phrase(T type) {
+    switch (type) {
+        case T::Text: return "text";
+        case T::Boolean: return "a boolean";
+        case T::Int32: return "a 32-bit integer";
+        case T::List: return "a list";
+        case T::Object: return "an object";
+    }
+    return "";
+}
+
+// An integer literal as JSON writes it: optional minus, digits, nothing else.
+bool is_integer_literal(std::string_view s) {
+    std::size_t i = s.empty() || s[0] != '-' ? 0 : 1;
+    if (i >= s.size()) return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+std::span<const MemberDef> members_of(int kind_code) {
+    switch (kind_code) {
+        case 0: return kRootMembers;
+        case 3: return kShortcutMembers;
+        case 4: return kGroupMembers;
+        default: return kSettingsMembers;
+    }
+}
+
+}  // namespace
+
+bool StateReader::refuse(std::string message) {
+    error_ = std::move(message);
+    return false;
+}
+
+bool StateReader::unexpected_number() { return refuse("numbers must be read as literals"); }
+
+std::string StateReader::path_of(std::size_t depth) const {
+    // Path of the container at stack_[depth], e.g. "shortcuts[3]" or "settings".
+    std::string path;
+    for (std::size_t i = 1; i <= depth && i < stack_.size(); ++i) {
+        const Frame& f = stack_[i];
+        switch (f.kind) {
+            case Kind::ShortcutList: path = "shortcuts"; break;
+            case Kind::GroupList: path = "groups"; break;
+            case Kind::Settings: path = "settings"; break;
+            case Kind::Shortcut:
+            case Kind::Group: path += "[" + std::to_string(stack_[i - 1].index) + "]"; break;
+            default: break;
+        }
+    }
+    return path;
+}
+
+std::string StateReader::member_path(const Frame& f, int member) const {
+    std::size_t depth = static_cast<std::size_t>(&f - stack_.data());
+    std::string base = path_of(depth);
+    std::string name(members_of(static_cast<int>(f.kind))[static_cast<std::size_t>(member)].name);
+    return base.empty() ? name : base + "." + name;
+}
+
+StateReader::ValueType StateReader::expected_type(const Frame& f, int member) const {
+    switch (members_of(static_cast<int>(f.kind))[static_cast<std::size_t>(member)].type) {
+        case T::Text: return ValueType::Text;
+        case T::Boolean: return ValueType::Boolean;
+        case T::Int32: return ValueType::Int32;
+        case T::List: return ValueType::List;
+        case T::Object: return ValueType::Object;
+    }
+    return ValueType::Text;
+}
+
+bool StateReader::value_event(ValueType found, std::string_view literal, std::string_view text, bool flag) {
+    if (stack_.empty()) {
+        if (found == ValueType::Object) return true;  // handled by StartObject
+        return refuse("the document must be an object");
+    }
+    Frame& f = stack_.back();
+    if (f.kind == Kind::Skip) {
+        if (found == ValueType::Object || found == ValueType::List) ++f.skip_depth;
+        return true;
+    }
+
+    std::string where;
+    ValueType wanted;
+    if (f.kind == Kind::ShortcutList || f.kind == Kind::GroupList) {
+        wanted = ValueType::Object;
+        where = path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]";
+    } else {
+        if (f.pending == -2) {  // an ignored member: its value, whatever it is, is dropped
+            f.pending = -1;
+            if (found == ValueType::Object || found == ValueType::List) stack_.push_back(Frame{Kind::Skip, 0, -1, 0, {}, 1});
+            return true;
+        }
+        wanted = expected_type(f, f.pending);
+        where = member_path(f, f.pending);
+    }
+
+    if (found != wanted) {
+        static constexpr std::string_view kFound[] = {"text", "a boolean", "a number", "a list", "an object"};
+        std::string_view found_phrase = kFound[static_cast<int>(found)];
+        T wanted_t = static_cast<T>(static_cast<int>(wanted));
+        return refuse(where + ": expected " + std::string(type_phrase(wanted_t)) + ", found " + std::string(found_phrase));
+    }
+
+    switch (found) {
+        case ValueType::Text: return set_text(f, text);
+        case ValueType::Boolean: return set_bool(f, flag);
+        case ValueType::Int32: {
+            if (!is_integer_literal(literal)) return refuse(where + ": " + std::string(literal) + " is not an integer");
+            std::int32_t value = 0;
+            auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+            if (ec != std::errc() || end != literal.data() + literal.size())
+                return refuse(where + ": " + std::string(literal) + " is outside the 32-bit range");
+            return set_int(f, value);
+        }
+        case ValueType::List:
+        case ValueType::Object: return open_container(f, found == ValueType::Object);
+    }
+    return true;
+}
+
+bool StateReader::Null() {
+    // Reported as a type mismatch naming null.
+    if (!stack_.empty() && stack_.back().kind == Kind::Skip) return true;
+    if (!stack_.empty() && stack_.back().pending == -2) {
+        stack_.back().pending = -1;
+        return true;
+    }
+    if (stack_.empty()) return refuse("the document must be an object");
+    Frame& f = stack_.back();
+    std::string where = (f.kind == Kind::ShortcutList || f.kind == Kind::GroupList)
+                            ? path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]"
+                            : member_path(f, f.pending);
+    ValueType wanted = (f.kind == Kind::ShortcutList || f.kind == Kind::GroupList) ? ValueType::Object
+                                                                                    : expected_type(f, f.pending);
+    return refuse(where + ": expected " + std::string(type_phrase(static_cast<T>(static_cast<int>(wanted)))) +
+                  ", found null");
+}
+
+bool StateReader::Bool(bool value) { return value_event(ValueType::Boolean, {}, {}, value); }
+
+bool StateReader::RawNumber(const char* text, unsigned length, bool) {
+    return value_event(ValueType::Int32, std::string_view(text, length));
+}
+
+bool StateReader::String(const char* text, unsigned length, bool) {
+    return value_event(ValueType::Text, {}, std::string_view(text, length));
+}
+
+bool StateReader::StartObject() {
+    if (stack_.empty()) {
+        if (done_) return refuse("text after the document");
+        stack_.push_back(Frame{Kind::Root});
+        return true;
+    }
+    return value_event(ValueType::Object);
+}
+
+bool StateReader::StartArray() {
+    if (stack_.empty()) return refuse("the document must be an object");
+    return value_event(ValueType::List);
+}
+
+bool StateReader::open_container(Frame& f, bool) {
+    Kind next;
+    if (f.kind == Kind::ShortcutList) next = Kind::Shortcut;
+    else if (f.kind == Kind::GroupList) next = Kind::Group;
+    else if (f.kind == Kind::Root && f.pending == 0) next = Kind::ShortcutList;
+    else if (f.kind == Kind::Root && f.pending == 1) next = Kind::GroupList;
+    else next = Kind::Settings;
+    if (f.kind == Kind::ShortcutList) out_.shortcuts.emplace_back();
+    if (f.kind == Kind::GroupList) out_.groups.emplace_back();
+    if (f.kind == Kind::Root && f.pending >= 0) {
+        f.seen |= 1u << f.pending;
+        f.pending = -1;
+    }
+    stack_.push_back(Frame{next});
+    return true;
+}
+
+bool StateReader::Key(const char* text, unsigned length, bool) {
+    Frame& f = stack_.back();
+    if (f.kind == Kind::Skip) return true;
+    std::string_view name(text, length);
+    auto members = members_of(static_cast<int>(f.kind));
+    int index = -1;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members[i].name == name) index = static_cast<int>(i);
+    if (index >= 0) {
+        if (f.seen & (1u << index)) {
+            error_at_key_ = true;
+            return refuse("duplicate member \"" + std::string(name) + "\"");
+        }
+        f.pending = index;
+        return true;
+    }
+    for (const std::string& seen : f.unknown) {
+        if (seen == name) {
+            error_at_key_ = true;
+            return refuse("duplicate member \"" + std::string(name) + "\"");
+        }
+    }
+    f.unknown.emplace_back(name);
+    f.pending = -2;
+    return true;
+}
+
+bool StateReader::set_text(Frame& f, std::string_view text) {
+    std::string value(text);
+    int m = f.pending;
+    f.seen |= 1u << m;
+    f.pending = -1;
+    if (f.kind == Kind::Shortcut) {
+        ShortcutRecord& r = out_.shortcuts.back();
+        std::string* fields[] = {&r.id, &r.name, &r.originalShortcutPath, &r.targetPath, &r.arguments,
+                                 &r.workingDirectory, &r.iconPath, nullptr, &r.iconDataUrl, &r.groupId,
+                                 nullptr, nullptr, &r.remark, &r.description, &r.hotkey, &r.showCommand,
+                                 &r.createdAt, &r.updatedAt};
+        *fields[m] = std::move(value);
+    } else if (f.kind == Kind::Group) {
+        GroupRecord& g = out_.groups.back();
+        std::string* fields[] = {&g.id, &g.name, nullptr, &g.createdAt, &g.updatedAt};
+        *fields[m] = std::move(value);
+    } else {
+        (m == 6 ? out_.settings.dockPosition : out_.settings.language) = std::move(value);
+    }
+    return true;
+}
+
+bool StateReader::set_bool(Frame& f, bool value) {
+    int m = f.pending;
+    f.seen |= 1u << m;
+    f.pending = -1;
+    if (f.kind == Kind::Shortcut) {
+        out_.shortcuts.back().isFavorite = value;
+    } else {
+        Settings& s = out_.settings;
+        bool* fields[] = {&s.autoDeleteDesktopShortcut, &s.autoHideWhenDocked, &s.alwaysOnTop, &s.launchAtStartup,
+                          &s.hideAfterLaunch, &s.showGroupBar, nullptr, &s.isPinned};
+        *fields[m] = value;
+    }
+    return true;
+}
+
+bool StateReader::set_int(Frame& f, std::int32_t value) {
+    int m = f.pending;
+    f.seen |= 1u << m;
+    f.pending = -1;
+    if (f.kind == Kind::Shortcut) {
+        (m == 7 ? out_.shortcuts.back().iconIndex : out_.shortcuts.back().sortOrder) = value;
+    } else if (f.kind == Kind::Group) {
+        out_.groups.back().sortOrder = value;
+    } else {
+        (m == 8 ? out_.settings.windowWidth : out_.settings.windowHeight) = value;
+    }
+    return true;
+}
+
+bool StateReader::check_complete(const Frame& f) {
+    auto members = members_of(static_cast<int>(f.kind));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (f.seen & (1u << i)) continue;
+        // The two optional members keep the defaults the records start with
+        // (an empty icon, the "system" language).
+        if (members[i].optional) continue;
+        std::string where = path_of(static_cast<std::size_t>(&f - stack_.data()));
+        return refuse((where.empty() ? std::string("the document") : where) + " lacks member \"" +
+                      std::string(members[i].name) + "\"");
+    }
+    return true;
+}
+
+bool StateReader::EndObject(unsigned) {
+    Frame& f = stack_.back();
+    if (f.kind == Kind::Skip) {
+        if (--f.skip_depth == 0) stack_.pop_back();
+        return true;
+    }
+    if (!check_complete(f)) return false;
+    stack_.pop_back();
+    if (stack_.empty()) {
+        done_ = true;
+        return true;
+    }
+    if (stack_.back().kind == Kind::ShortcutList || stack_.back().kind == Kind::GroupList) ++stack_.back().index;
+    return true;
+}
+
+bool StateReader::EndArray(unsigned) {
+    Frame& f = stack_.back();
+    if (f.kind == Kind::Skip) {
+        if (--f.skip_depth == 0) stack_.pop_back();
+        return true;
+    }
+    stack_.pop_back();
+    return true;
+}
+
+}  // namespace velkaro

@@ -1,0 +1,77 @@
+#pragma once
+// A streaming reader that turns JSON events into one AppStateData by the
+// state file's reading rules: members in any order, every member required
+// (but iconDataUrl and language), unknown members ignored, duplicates, wrong
+// types, null, fractions and values outside the 32-bit range refused. It is
+// fed by a parser (the state file) or by the bridge (the save argument), and
+// never builds a document tree, so a large state is read in one pass.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/state/records.hpp"
+
+namespace velkaro {
+
+class StateReader {
+public:
+    explicit StateReader(AppStateData& out) : out_(out) {}
+
+    // The event interface of rapidjson's SAX reader, with numbers delivered
+    // as their literal text (RawNumber).
+    bool Null();
+    bool Bool(bool value);
+    bool RawNumber(const char* text, unsigned length, bool copy);
+    bool String(const char* text, unsigned length, bool copy);
+    bool StartObject();
+    bool Key(const char* text, unsigned length, bool copy);
+    bool EndObject(unsigned member_count);
+    bool StartArray();
+    bool EndArray(unsigned element_count);
+    // Numbers parsed to binary are never produced with RawNumber parsing; they
+    // exist to satisfy the handler concept.
+    bool Int(int) { return unexpected_number(); }
+    bool Uint(unsigned) { return unexpected_number(); }
+    bool Int64(std::int64_t) { return unexpected_number(); }
+    bool Uint64(std::uint64_t) { return unexpected_number(); }
+    bool Double(double) { return unexpected_number(); }
+
+    bool done() const { return done_; }
+    // Set when an event was refused: what is wrong, naming the member path.
+    const std::string& error() const { return error_; }
+    // A duplicate member is reported by position; the driver appends it.
+    bool error_at_key() const { return error_at_key_; }
+
+private:
+    enum class Kind { Root, ShortcutList, GroupList, Shortcut, Group, Settings, Skip };
+    struct Frame {
+        Kind kind;
+        std::size_t index = 0;      // element index in a list
+        int pending = -1;           // member awaiting its value (-2: ignored member)
+        std::uint32_t seen = 0;     // bit per known member
+        std::vector<std::string> unknown;  // unknown member names seen, for duplicates
+        std::size_t skip_depth = 0;
+    };
+
+    enum class ValueType { Text, Boolean, Int32, List, Object };
+    bool value_event(ValueType found, std::string_view literal = {}, std::string_view text = {}, bool flag = false);
+    bool set_text(Frame& f, std::string_view text);
+    bool set_bool(Frame& f, bool value);
+    bool set_int(Frame& f, std::int32_t value);
+    bool open_container(Frame& f, bool is_object);
+    bool check_complete(const Frame& f);
+    bool unexpected_number();
+    bool refuse(std::string message);
+    std::string path_of(std::size_t depth) const;
+    std::string member_path(const Frame& f, int member) const;
+    ValueType expected_type(const Frame& f, int member) const;
+
+    AppStateData& out_;
+    std::vector<Frame> stack_;
+    bool done_ = false;
+    std::string error_;
+    bool error_at_key_ = false;
+};
+
+}  // namespace velkaro

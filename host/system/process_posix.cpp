@@ -1,0 +1,113 @@
+#include "host/system/process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace velkaro {
+namespace {
+
+// Owns the spawn attribute and file-action objects for one start.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ok_ = posix_spawnattr_init(&attr_) == 0;
+        if (ok_) actions_ok_ = posix_spawn_file_actions_init(&actions_) == 0;
+    }
+    ~SpawnSetup() {
+        if (actions_ok_) posix_spawn_file_actions_destroy(&actions_);
+        if (ok_) posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    int prepare(const ChildSpec& spec, bool own_session) {
+        if (!ok_ || !actions_ok_) return ENOMEM;
+        // The child starts with an empty signal mask and default handlers,
+        // whatever the host has blocked or ignored.
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGCHLD);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (own_session) flags |= POSIX_SPAWN_SETSID;
+        int rc = posix_spawnattr_setflags(&attr_, flags);
+        if (rc == 0) rc = posix_spawnattr_setsigmask(&attr_, &none);
+        if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &defaults);
+        if (rc == 0 && !spec.working_directory.empty())
+            rc = posix_spawn_file_actions_addchdir_np(&actions_, spec.working_directory.c_str());
+        return rc;
+    }
+
+    int spawn(const ChildSpec& spec, pid_t& pid) {
+        std::vector<char*> argv;
+        argv.reserve(spec.args.size() + 2);
+        argv.push_back(const_cast<char*>(spec.program.c_str()));
+        for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const bool search = spec.program.find('/') == std::string::npos;
+        return search ? posix_spawnp(&pid, spec.program.c_str(), &actions_, &attr_, argv.data(), environ)
+                      : posix_spawn(&pid, spec.program.c_str(), &actions_, &attr_, argv.data(), environ);
+    }
+
+private:
+    posix_spawnattr_t attr_{};
+    posix_spawn_file_actions_t actions_{};
+    bool ok_ = false;
+    bool actions_ok_ = false;
+};
+
+std::expected<pid_t, int> start(const ChildSpec& spec, bool own_session) {
+    if (spec.program.empty()) return std::unexpected(ENOENT);
+    SpawnSetup setup;
+    int rc = setup.prepare(spec, own_session);
+    pid_t pid = -1;
+    if (rc == 0) rc = setup.spawn(spec, pid);
+    if (rc != 0) return std::unexpected(rc);
+    return pid;
+}
+
+}  // namespace
+
+std::expected<void, int> start_detached(const ChildSpec& spec) {
+    auto pid = start(spec, true);
+    if (!pid) return std::unexpected(pid.error());
+    // Only this child's exit is collected, so other waits of the host are
+    // not disturbed; the thread ends with the child.
+    std::thread([p = *pid] {
+        int status = 0;
+        while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
+}
+
+std::expected<int, int> run_and_wait(const ChildSpec& spec, std::chrono::milliseconds limit) {
+    auto pid = start(spec, false);
+    if (!pid) return std::unexpected(pid.error());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(*pid, &status, WNOHANG);
+        if (r == *pid) break;
+        if (r < 0 && errno != EINTR) return std::unexpected(errno);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(*pid, SIGKILL);
+            while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+}
+
+}  // namespace velkaro
