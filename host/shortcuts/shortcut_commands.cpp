@@ -37,7 +37,7 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
     });
 }
 
-void register_startup_command(CommandTable& table) {
+void register_startup_command(CommandTable& table, const ShortcutContext&) {
     table.add("set_launch_at_startup", {{"enabled", ArgType::Boolean}}, [](Args& a) -> Result<std::string> {
         auto done = set_launch_at_startup(a.boolean(0));
         if (!done) return fail(done.error());
