@@ -11,6 +11,7 @@
 namespace velkaro {
 
 std::string startup_language_choice(std::string_view file_text) {
+    if (file_text.substr(0, 3) == "\xEF\xBB\xBF") return "system";  // not a JSON text
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(file_text.data(), file_text.size());
     if (doc.HasParseError() || !doc.IsObject()) return "system";

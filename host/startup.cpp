@@ -1,14 +1,17 @@
 #include "host/startup.hpp"
 
 #include "host/language.hpp"
+#include "host/window/docking.hpp"
+#include "host/window/tray_icon.hpp"
 
 namespace velkaro {
 
 Status run_setup_step(HostContext& context) {
+    // The language first: the tray menu is built in it.
     apply_startup_language(context.store);
-    return {};
+    return create_tray(context);
 }
 
-void on_second_start(HostContext&) {}
+void on_second_start(HostContext& context) { reveal_from_tray(context); }
 
 }  // namespace velkaro

@@ -1,1 +1,158 @@
 #include <gtest/gtest.h>
+
+#include "headless_process.hpp"
+#include "host/bridge/bridge.hpp"
+#include "host/bridge/json_out.hpp"
+#include "host/commands.hpp"
+#include "host/shell/headless/simulated_shell.hpp"
+#include "host/state/state_json.hpp"
+#include "i18n/host/catalog.hpp"
+#include "test_folder.hpp"
+
+namespace velkaro {
+namespace {
+
+using testing::read_text;
+using testing::TestFolder;
+using testing::write_text;
+
+// A bridge over a table of probe commands that record what they were given.
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table.add("probe", {{"text", ArgType::Text}, {"flag", ArgType::Boolean}, {"number", ArgType::Int32}},
+                  [this](Args& a) -> Result<std::string> {
+                      ++runs;
+                      return json_string(a.text(0) + "|" + (a.boolean(1) ? "true" : "false") + "|" +
+                                         std::to_string(a.int32(2)));
+                  });
+        table.add("state", {{"state", ArgType::AppState}}, [this](Args& a) -> Result<std::string> {
+            ++runs;
+            return to_json(a.state(0));
+        });
+        table.add("fails", {}, [](Args&) -> Result<std::string> { return fail("it went wrong"); });
+    }
+
+    CommandTable table;
+    Bridge bridge{table};
+    int runs = 0;
+};
+
+TEST_F(BridgeTest, ConvertsArgumentsAndAnswers) {
+    EXPECT_EQ(bridge.handle(R"({"id":7,"cmd":"probe","args":{"text":"a\"b","flag":true,"number":-2147483648,"extra":[1]}})"),
+              R"({"id":7,"ok":true,"value":"a\"b|true|-2147483648"})");
+    // Members in any order, the arguments before the name, a text id.
+    EXPECT_EQ(bridge.handle(R"({"args":{"number":2147483647,"flag":false,"text":""},"cmd":"probe","id":"x"})"),
+              R"({"id":"x","ok":true,"value":"|false|2147483647"})");
+    EXPECT_EQ(bridge.handle(R"({"id":1,"cmd":"fails"})"), R"({"id":1,"ok":false,"error":"it went wrong"})");
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(BridgeTest, RefusesWithoutRunningAnything) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"id":1,"cmd":"nope","args":{}})", R"(unknown command \"nope\")"},
+        {R"({"id":1,"cmd":"probe","args":{"flag":true,"number":1}})", R"(probe: missing argument \"text\")"},
+        {R"({"id":1,"cmd":"probe","args":{"text":1,"flag":true,"number":1}})", R"(probe: argument \"text\": expected text, found a number)"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","flag":null,"number":1}})", R"(argument \"flag\": expected a boolean, found null)"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","flag":1,"number":1}})", R"(argument \"flag\": expected a boolean, found a number)"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","flag":true,"number":1.5}})", R"(argument \"number\": 1.5 is not an integer)"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","flag":true,"number":2147483648}})", R"(argument \"number\": 2147483648 is outside the 32-bit range)"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","flag":true,"number":"1"}})", R"(argument \"number\": expected a 32-bit integer, found text)"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","text":"","flag":true,"number":1}})", R"(duplicate argument \"text\")"},
+        {R"({"id":1,"cmd":"probe","args":[]})", "the arguments must be an object"},
+        {R"({"id":1,"cmd":"state","args":{"state":{"shortcuts":[],"groups":[]}}})", R"(state: argument \"state\": the document lacks member \"settings\")"},
+        {R"({"id":1,"cmd":"state","args":{"state":[]}})", R"(argument \"state\": expected an object, found a list)"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"")", "invalid request: "},
+        {R"({"id":1})", "invalid request: no command name"},
+        {"", "invalid request: the document is empty"},
+    };
+    for (auto& [request, error] : cases) {
+        std::string answer = bridge.handle(request);
+        EXPECT_NE(answer.find(R"("ok":false,"error":")"), std::string::npos) << request << "\n" << answer;
+        EXPECT_NE(answer.find(error), std::string::npos) << request << "\n" << answer;
+    }
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(BridgeTest, StateArgumentFollowsTheStateFileRules) {
+    const std::string settings =
+        R"("settings":{"autoDeleteDesktopShortcut":true,"autoHideWhenDocked":true,"alwaysOnTop":false,)"
+        R"("launchAtStartup":false,"hideAfterLaunch":false,"showGroupBar":true,"dockPosition":"none",)"
+        R"("isPinned":false,"windowWidth":420,"windowHeight":640,"unknown":{"a":[null]}})";
+    std::string answer = bridge.handle(R"({"id":1,"cmd":"state","args":{"state":{"shortcuts":[],"groups":[],)" + settings + "}}}");
+    EXPECT_NE(answer.find(R"("language":"system"}})"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("unknown"), std::string::npos);
+    // Deferred conversion (arguments before the name) gives the same answer.
+    EXPECT_EQ(bridge.handle(R"({"args":{"state":{"shortcuts":[],"groups":[],)" + settings + R"(}},"id":1,"cmd":"state"})"), answer);
+}
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void TearDown() override { normalize_language("en-US"); }
+    TestFolder folder;
+    SimulatedShell shell{folder.path()};
+    StateStore store = make_state_store(shell);
+    HostContext context{shell, store};
+    CommandTable table = [this] {
+        CommandTable t;
+        register_host_commands(t, context);
+        return t;
+    }();
+    Bridge bridge{table};
+};
+
+TEST_F(CommandsTest, SaveRefusedByTheBridgeLeavesTheFileUntouched) {
+    ASSERT_NE(bridge.handle(R"({"id":1,"cmd":"get_app_state"})").find(R"("ok":true)"), std::string::npos);
+    const std::string before = read_text(folder.file("velkaro.json"));
+    std::string answer = bridge.handle(R"({"id":2,"cmd":"save_app_state","args":{"state":{"shortcuts":[{"id":"x"}],"groups":[],"settings":{}}}})");
+    EXPECT_NE(answer.find(R"(shortcuts[0] lacks member \"name\")"), std::string::npos) << answer;
+    EXPECT_EQ(read_text(folder.file("velkaro.json")), before);
+}
+
+TEST_F(CommandsTest, ErrorTextsFollowTheLanguage) {
+    write_text(folder.file("velkaro.json"), "{");
+    EXPECT_EQ(bridge.handle(R"({"id":1,"cmd":"set_language","args":{"locale":"de-DE"}})"),
+              R"({"id":1,"ok":true,"value":"de-DE"})");
+    std::string answer = bridge.handle(R"({"id":2,"cmd":"get_app_state"})");
+    EXPECT_NE(answer.find("Die Einstellungsdatei ist ungültig: "), std::string::npos) << answer;
+    EXPECT_EQ(read_text(folder.file("velkaro.json")), "{");
+}
+
+TEST_F(CommandsTest, SystemLocaleComesFromTheEnvironment) {
+    ::setenv("LC_ALL", "de_DE.UTF-8@euro", 1);
+    EXPECT_EQ(bridge.handle(R"({"id":1,"cmd":"get_system_locale"})"), R"({"id":1,"ok":true,"value":"de-DE"})");
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(bridge.handle(R"({"id":1,"cmd":"get_system_locale"})"), R"({"id":1,"ok":true,"value":""})");
+    ::unsetenv("LC_ALL");
+}
+
+TEST(Headless, AnswersOverStandardInputAndOutput) {
+    TestFolder folder;
+    testing::HeadlessProcess host(folder.path());
+    std::string first = host.request(R"({"id":1,"cmd":"get_app_state","args":{}})");
+    ASSERT_EQ(first.rfind(R"({"id":1,"ok":true,"value":{"shortcuts":[],"groups":[{"id":"group-common")", 0), 0u) << first;
+
+    // The file it wrote is the answered state in the exact layout.
+    auto stored = parse_state_document(read_text(folder.file("velkaro.json")));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(read_text(folder.file("velkaro.json")), write_state_document(*stored));
+    EXPECT_EQ(first, R"({"id":1,"ok":true,"value":)" + to_json(*stored) + "}");
+
+    // A state edited by hand in another layout loads.
+    write_text(folder.file("velkaro.json"), "{\n\t\"settings\" : " + to_json(*stored).substr(to_json(*stored).find("{\"autoDelete")) .substr(0) );
+    std::string hand = "{ \"groups\" : [ ] ,\r\n \"shortcuts\" : [ ] , \"settings\" : { \"language\" : \"fr-FR\", "
+                       "\"autoDeleteDesktopShortcut\" : false, \"autoHideWhenDocked\" : true, \"alwaysOnTop\" : false, "
+                       "\"launchAtStartup\" : false, \"hideAfterLaunch\" : false, \"showGroupBar\" : true, "
+                       "\"dockPosition\" : \"left\", \"isPinned\" : false, \"windowWidth\" : 1, \"windowHeight\" : 2 } }\n";
+    write_text(folder.file("velkaro.json"), hand);
+    std::string second = host.request(R"({"id":2,"cmd":"get_app_state"})");
+    EXPECT_NE(second.find(R"("dockPosition":"left","isPinned":false,"windowWidth":1,"windowHeight":2,"language":"fr-FR")"),
+              std::string::npos) << second;
+
+    EXPECT_EQ(host.request(R"({"id":3,"cmd":"no_such"})"), R"({"id":3,"ok":false,"error":"unknown command \"no_such\""})");
+    EXPECT_EQ(host.request("not json").rfind(R"({"id":null,"ok":false,"error":"invalid request: )", 0), 0u);
+    EXPECT_EQ(host.finish(), 0);
+}
+
+}  // namespace
+}  // namespace velkaro

@@ -1,1 +1,169 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/language.hpp"
+#include "host/state/state_file.hpp"
+#include "host/state/state_json.hpp"
+#include "i18n/host/catalog.hpp"
+#include "test_folder.hpp"
+
+namespace velkaro {
+namespace {
+
+using testing::read_text;
+using testing::TestFolder;
+using testing::write_text;
+
+class StateFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { normalize_language("en-US"); }
+    void TearDown() override { normalize_language("en-US"); }
+
+    TestFolder root;
+    std::string folder = root.path() + "/com.velkaro.app";
+    StateStore store{[this]() -> Result<std::string> { return folder; }};
+    std::string file() const { return folder + "/velkaro.json"; }
+};
+
+TEST_F(StateFileTest, FirstLoadWritesTheDefaultStateInTheCurrentLanguage) {
+    normalize_language("de-DE");
+    auto state = store.load_state();
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_TRUE(state->shortcuts.empty());
+    ASSERT_EQ(state->groups.size(), 2u);
+    EXPECT_EQ(state->groups[0].id, "group-common");
+    EXPECT_EQ(state->groups[0].name, "Favoriten");
+    EXPECT_EQ(state->groups[0].sortOrder, 10);
+    EXPECT_EQ(state->groups[1].id, "group-ungrouped");
+    EXPECT_EQ(state->groups[1].name, "Ohne Gruppe");
+    EXPECT_EQ(state->groups[1].sortOrder, 20);
+    EXPECT_EQ(state->groups[0].createdAt, state->groups[0].updatedAt);
+    EXPECT_EQ(state->settings, Settings{});
+
+    // The file holds exactly the layout, and a second load answers the same.
+    EXPECT_EQ(read_text(file()), write_state_document(*state));
+    auto again = store.load_state();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *state);
+}
+
+TEST_F(StateFileTest, SaveReplacesTheWholeFileAndLeavesNoTemporary) {
+    AppStateData state;
+    state.settings.language = "fr-FR";
+    state.groups.push_back(GroupRecord{"g", "Ünï", 1, "a", "b"});
+    ASSERT_TRUE(store.save_state(state));
+    EXPECT_EQ(read_text(file()), write_state_document(state));
+    auto back = store.load_state();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, state);
+    // An empty list of groups is stored and loaded as it is.
+    ASSERT_TRUE(store.save_state(AppStateData{}));
+    EXPECT_TRUE(store.load_state()->groups.empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST_F(StateFileTest, AnInvalidFileFailsAndStaysAsItWas) {
+    ASSERT_TRUE(store.state_file_path());
+    const std::string broken = R"({"shortcuts":[]})";
+    write_text(file(), broken);
+    auto state = store.load_state();
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.error(), "Settings file is invalid: the document lacks member \"groups\"");
+    EXPECT_EQ(read_text(file()), broken);
+
+    write_text(file(), "{\"x\":\"\xff\"}");
+    state = store.load_state();
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.error().rfind("Failed to read settings: invalid UTF-8", 0), 0u) << state.error();
+}
+
+TEST_F(StateFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+    AppStateData old;
+    old.settings.language = "ja-JP";
+    ASSERT_TRUE(store.save_state(old));
+    const std::string before = read_text(file());
+
+    // Root may write anywhere, so make the write fail by the file system's
+    // own limit: the folder is made immutable where the file system allows.
+    if (std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) == 0) {
+        auto saved = store.save_state(AppStateData{});
+        std::system(("chattr -i '" + folder + "'").c_str());
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().rfind("Failed to save settings: ", 0), 0u) << saved.error();
+        EXPECT_NE(saved.error().find("(os error "), std::string::npos);
+        EXPECT_EQ(read_text(file()), before);
+    }
+
+    // A folder where the file should be: the rename fails, the temporary goes.
+    std::filesystem::remove(file());
+    std::filesystem::create_directory(file());
+    auto saved = store.save_state(old);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().rfind("Failed to save settings: ", 0), 0u) << saved.error();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST_F(StateFileTest, TheFolderComesBackWhenDeleted) {
+    ASSERT_TRUE(store.load_state());
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(store.save_state(AppStateData{}));
+    EXPECT_TRUE(std::filesystem::exists(file()));
+}
+
+TEST_F(StateFileTest, UnusableFolderIsAnAppDataError) {
+    write_text(root.path() + "/plain", "x");
+    StateStore blocked([&]() -> Result<std::string> { return root.path() + "/plain/sub"; });
+    auto state = blocked.load_state();
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.error().rfind("Cannot access the app data folder: ", 0), 0u) << state.error();
+
+    StateStore unresolved([]() -> Result<std::string> { return fail("no profile"); });
+    EXPECT_EQ(unresolved.save_state(AppStateData{}).error(), "Cannot access the app data folder: no profile");
+}
+
+TEST_F(StateFileTest, FindShortcutComparesIdsExactly) {
+    AppStateData state;
+    ShortcutRecord r;
+    r.id = "abc-DEF";
+    r.name = "first";
+    state.shortcuts.push_back(r);
+    r.name = "second";
+    state.shortcuts.push_back(r);
+    ASSERT_TRUE(store.save_state(state));
+    auto found = store.find_shortcut("abc-DEF");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "first");
+    for (const char* id : {"abc-def", "abc-DEF ", ""}) {
+        auto missing = store.find_shortcut(id);
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error(), "Shortcut entry not found");
+    }
+}
+
+TEST_F(StateFileTest, StartupLanguageIsReadLeniently) {
+    const std::pair<std::string, std::string> choices[] = {
+        {R"({"settings":{"language":"fr-FR"}})", "fr-FR"},
+        {R"({"settings":{"language":7}})", "system"},
+        {R"({"settings":{}})", "system"},
+        {R"({"settings":{"language":"de-DE"})", "system"},
+        {"\xEF\xBB\xBF{\"settings\":{\"language\":\"de-DE\"}}", "system"},
+        {R"([])", "system"},
+    };
+    for (auto& [text, choice] : choices) EXPECT_EQ(startup_language_choice(text), choice) << text;
+
+    // A choice of "system", or no file at all, follows the system's language.
+    ::setenv("LC_ALL", "ko_KR.UTF-8", 1);
+    apply_startup_language(store);
+    EXPECT_EQ(current_language_code(), "ko-KR");
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    ASSERT_TRUE(store.state_file_path());
+    write_text(file(), R"({"settings":{"language":"fr-FR"}})");
+    apply_startup_language(store);
+    EXPECT_EQ(current_language_code(), "fr-FR");
+    ::unsetenv("LC_ALL");
+}
+
+}  // namespace
+}  // namespace velkaro

@@ -1,1 +1,271 @@
 #include <gtest/gtest.h>
+
+#include "host/state/state_json.hpp"
+#include "host/state/timestamp.hpp"
+
+namespace velkaro {
+namespace {
+
+ShortcutRecord sample_entry() {
+    ShortcutRecord r;
+    r.id = "0f8c2b8e-6c1a-4b7e-9d2a-1f3e5a7c9b0d";
+    r.name = "App";
+    r.originalShortcutPath = "C:\\Users\\u\\Desktop\\App.lnk";
+    r.targetPath = "C:\\Program Files\\App\\app.exe";
+    r.arguments = "--fast";
+    r.workingDirectory = "C:\\Program Files\\App";
+    r.iconPath = "C:\\Program Files\\App\\app.exe";
+    r.iconIndex = -3;
+    r.iconDataUrl = "data:image/png;base64,AAAA";
+    r.groupId = "group-ungrouped";
+    r.isFavorite = true;
+    r.sortOrder = 10;
+    r.remark = "";
+    r.description = "desc";
+    r.hotkey = "1601";
+    r.showCommand = "normal";
+    r.createdAt = "2024-05-01T08:30:00.123Z";
+    r.updatedAt = "2024-05-01T08:30:00.123Z";
+    return r;
+}
+
+AppStateData sample_state() {
+    AppStateData s;
+    s.shortcuts.push_back(sample_entry());
+    s.groups.push_back(GroupRecord{"group-common", "Favorites", 10, "2024-05-01T08:30:00.123456700+00:00",
+                                   "2024-05-01T08:30:00.123456700+00:00"});
+    return s;
+}
+
+// A valid document with one entry, one group and the settings, as a template
+// in which each case replaces one piece.
+std::string document(std::string shortcut_members, std::string settings_members = "") {
+    if (settings_members.empty())
+        settings_members =
+            R"("autoDeleteDesktopShortcut":true,"autoHideWhenDocked":true,"alwaysOnTop":false,)"
+            R"("launchAtStartup":false,"hideAfterLaunch":false,"showGroupBar":true,"dockPosition":"none",)"
+            R"("isPinned":false,"windowWidth":420,"windowHeight":640,"language":"system")";
+    return R"({"shortcuts":[{)" + shortcut_members + R"(}],"groups":[{"id":"g","name":"G","sortOrder":1,)"
+           R"("createdAt":"a","updatedAt":"b"}],"settings":{)" + settings_members + "}}";
+}
+
+const std::string kEntry =
+    R"("id":"1","name":"A","originalShortcutPath":"p","targetPath":"t","arguments":"","workingDirectory":"",)"
+    R"("iconPath":"","iconIndex":0,"iconDataUrl":"","groupId":"g","isFavorite":false,"sortOrder":10,)"
+    R"("remark":"","description":"","hotkey":"","showCommand":"normal","createdAt":"c","updatedAt":"u")";
+
+std::string replace(std::string text, const std::string& from, const std::string& to) {
+    auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+TEST(StateWriter, WritesTheExactLayout) {
+    AppStateData state = sample_state();
+    state.groups.push_back(GroupRecord{"group-ungrouped", "Ungrouped", 20, "x", "y"});
+    const std::string expected = R"({
+  "shortcuts": [
+    {
+      "id": "0f8c2b8e-6c1a-4b7e-9d2a-1f3e5a7c9b0d",
+      "name": "App",
+      "originalShortcutPath": "C:\\Users\\u\\Desktop\\App.lnk",
+      "targetPath": "C:\\Program Files\\App\\app.exe",
+      "arguments": "--fast",
+      "workingDirectory": "C:\\Program Files\\App",
+      "iconPath": "C:\\Program Files\\App\\app.exe",
+      "iconIndex": -3,
+      "iconDataUrl": "data:image/png;base64,AAAA",
+      "groupId": "group-ungrouped",
+      "isFavorite": true,
+      "sortOrder": 10,
+      "remark": "",
+      "description": "desc",
+      "hotkey": "1601",
+      "showCommand": "normal",
+      "createdAt": "2024-05-01T08:30:00.123Z",
+      "updatedAt": "2024-05-01T08:30:00.123Z"
+    }
+  ],
+  "groups": [
+    {
+      "id": "group-common",
+      "name": "Favorites",
+      "sortOrder": 10,
+      "createdAt": "2024-05-01T08:30:00.123456700+00:00",
+      "updatedAt": "2024-05-01T08:30:00.123456700+00:00"
+    },
+    {
+      "id": "group-ungrouped",
+      "name": "Ungrouped",
+      "sortOrder": 20,
+      "createdAt": "x",
+      "updatedAt": "y"
+    }
+  ],
+  "settings": {
+    "autoDeleteDesktopShortcut": true,
+    "autoHideWhenDocked": true,
+    "alwaysOnTop": false,
+    "launchAtStartup": false,
+    "hideAfterLaunch": false,
+    "showGroupBar": true,
+    "dockPosition": "none",
+    "isPinned": false,
+    "windowWidth": 420,
+    "windowHeight": 640,
+    "language": "system"
+  }
+})";
+    EXPECT_EQ(write_state_document(state), expected);
+}
+
+TEST(StateWriter, EmptyListsAndEscapes) {
+    AppStateData state;
+    state.settings.language = std::string("Ünï 中文 \x01\t\n\"\\/ \x7f") + std::string(1, '\0') + "end";
+    const std::string text = write_state_document(state);
+    EXPECT_NE(text.find("\"shortcuts\": [],\n  \"groups\": [],"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("language": "Ünï 中文 \u0001\t\n\"\\/ )" "\x7f" R"(\u0000end")"), std::string::npos) << text;
+    EXPECT_NE(text.back(), '\n');
+    // What is written reads back to the same state, NUL included.
+    auto back = parse_state_document(text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, state);
+}
+
+TEST(StateReader, ReadsAnyLayoutAndMemberOrder) {
+    AppStateData state = sample_state();
+    auto back = parse_state_document(write_state_document(state));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, state);
+
+    // Reordered members, other white space, unknown members at every level.
+    std::string text = document(R"("extra":{"deep":[1,{"x":null}]},)" + kEntry, "");
+    text = replace(text, R"({"shortcuts")", " \n\t{ \"unknown\" : [ ] , \"shortcuts\"");
+    text = replace(text, R"("language":"system")", R"("language":"system","more":1.5)");
+    auto read = parse_state_document(text);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->shortcuts.at(0).name, "A");
+    EXPECT_EQ(read->groups.at(0).id, "g");
+}
+
+TEST(StateReader, OptionalMembersTakeDefaults) {
+    std::string text = document(replace(kEntry, R"("iconDataUrl":"",)", ""));
+    text = replace(text, R"(,"language":"system")", "");
+    auto read = parse_state_document(text);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->shortcuts.at(0).iconDataUrl, "");
+    EXPECT_EQ(read->settings.language, "system");
+}
+
+TEST(StateReader, RefusesWhatTheRulesForbid) {
+    const std::string valid = document(kEntry);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"missing remark", document(replace(kEntry, R"("remark":"",)", "")), "shortcuts[0] lacks member \"remark\""},
+        {"missing groups", replace(valid, R"("groups":[{"id":"g","name":"G","sortOrder":1,"createdAt":"a","updatedAt":"b"}],)", ""),
+         "the document lacks member \"groups\""},
+        {"missing group name", replace(valid, R"("name":"G",)", ""), "groups[0] lacks member \"name\""},
+        {"missing setting", replace(valid, R"("isPinned":false,)", ""), "settings lacks member \"isPinned\""},
+        {"duplicate member", replace(valid, R"("name":"A",)", R"("name":"A","name":"B",)"),
+         "duplicate member \"name\" at line 1, column "},
+        {"duplicate unknown member", replace(valid, R"("name":"A",)", R"("x":1,"name":"A","x":2,)"),
+         "duplicate member \"x\""},
+        {"null", replace(valid, R"("remark":"")", R"("remark":null)"), "shortcuts[0].remark: expected text, found null"},
+        {"wrong type", replace(valid, R"("alwaysOnTop":false)", R"("alwaysOnTop":0)"),
+         "settings.alwaysOnTop: expected a boolean, found a number"},
+        {"string for integer", replace(valid, R"("sortOrder":10)", R"("sortOrder":"10")"),
+         "shortcuts[0].sortOrder: expected a 32-bit integer, found text"},
+        {"fraction", replace(valid, R"("sortOrder":10)", R"("sortOrder":1.5)"), "shortcuts[0].sortOrder: 1.5 is not an integer"},
+        {"integral fraction", replace(valid, R"("sortOrder":10)", R"("sortOrder":10.0)"), "10.0 is not an integer"},
+        {"exponent", replace(valid, R"("sortOrder":10)", R"("sortOrder":1e3)"), "1e3 is not an integer"},
+        {"above range", replace(valid, R"("windowWidth":420)", R"("windowWidth":2147483648)"),
+         "settings.windowWidth: 2147483648 is outside the 32-bit range"},
+        {"below range", replace(valid, R"("sortOrder":10)", R"("sortOrder":-2147483649)"),
+         "-2147483649 is outside the 32-bit range"},
+        {"huge", replace(valid, R"("sortOrder":10)", R"("sortOrder":99999999999999999999999)"), "outside the 32-bit range"},
+        {"list for object", replace(valid, R"("settings":{)", R"("settings":[],"x":{)"), "settings: expected an object, found a list"},
+        {"object in list", replace(valid, R"("shortcuts":[{)", R"("shortcuts":[1,{)"), "shortcuts[0]: expected an object, found a number"},
+        {"second entry", replace(valid, R"(}],"groups")", "}," "{" + replace(kEntry, R"("hotkey":"",)", "") + R"(}],"groups")"),
+         "shortcuts[1] lacks member \"hotkey\""},
+        {"byte-order mark", "\xEF\xBB\xBF" + valid, "byte-order mark"},
+        {"trailing text", valid + " x", "at line 1"},
+        {"trailing NUL", valid + std::string(1, '\0'), "text after the document"},
+        {"not an object", "[]", "the document must be an object"},
+        {"empty", "", "the document is empty"},
+        {"truncated", valid.substr(0, valid.size() / 2), "at line 1, column"},
+        {"raw NUL in string", replace(valid, R"("remark":"")", std::string("\"remark\":\"a") + '\0' + "b\""), "at line 1"},
+    };
+    for (const Case& c : cases) {
+        auto result = parse_state_document(c.text);
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_NE(result.error().find(c.error), std::string::npos) << c.what << ": " << result.error();
+    }
+}
+
+TEST(StateReader, AcceptsTheRangeEdges) {
+    const std::string valid = document(kEntry);
+    for (const char* value : {"-2147483648", "2147483647", "0", "-0"}) {
+        auto read = parse_state_document(replace(valid, R"("iconIndex":0)", std::string(R"("iconIndex":)") + value));
+        ASSERT_TRUE(read) << value << ": " << read.error();
+    }
+}
+
+TEST(StateReader, ReportsLineAndColumnOfADuplicate) {
+    std::string text = write_state_document(sample_state());
+    // Line 15 of the written layout is the entry's "sortOrder"; add "name" again after it.
+    text = replace(text, "\"sortOrder\": 10,\n      \"remark\"", "\"sortOrder\": 10,\n      \"name\": \"B\",\n      \"remark\"");
+    auto read = parse_state_document(text);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "duplicate member \"name\" at line 16, column 7");
+}
+
+TEST(StateReader, SurvivesHostileInput) {
+    // Deep nesting inside an ignored member is skipped without recursion.
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    auto read = parse_state_document(document(R"("x":)" + deep + "," + kEntry));
+    EXPECT_TRUE(read) << read.error();
+    // So is deep nesting where a record is expected: refused, not crashed.
+    EXPECT_FALSE(parse_state_document(R"({"shortcuts":)" + deep + "}"));
+    // A 50 MB text.
+    std::string big(50u << 20, 'a');
+    read = parse_state_document(document(replace(kEntry, R"("remark":"")", "\"remark\":\"" + big + "\"")));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->shortcuts.at(0).remark.size(), big.size());
+    // Every truncation of a valid document is refused cleanly.
+    const std::string valid = document(kEntry);
+    for (std::size_t n = 0; n < valid.size(); ++n) EXPECT_FALSE(parse_state_document(valid.substr(0, n))) << n;
+}
+
+TEST(Utf8, ValidationFindsTheFirstBadSequence) {
+    EXPECT_TRUE(validate_utf8("plain, Ünï, 中文, 😀"));
+    const std::pair<std::string, const char*> bad[] = {
+        {"ab\xff", "offset 2"}, {"\xc3", "offset 0"}, {"x\xc0\x80", "offset 1"}, {"\xed\xa0\x80", "offset 0"},
+        {"\xf4\x90\x80\x80", "offset 0"}, {"\xe4\xb8", "offset 0"},
+    };
+    for (auto& [text, where] : bad) {
+        auto r = validate_utf8(text);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().find(where), std::string::npos) << r.error();
+    }
+}
+
+TEST(Timestamp, ShortestExactFraction) {
+    using namespace std::chrono;
+    const sys_days day = 2024y / May / 1;
+    const auto base = day + 8h + 30min;
+    const std::pair<system_clock::duration, const char*> cases[] = {
+        {duration_cast<system_clock::duration>(0ns), "2024-05-01T08:30:00+00:00"},
+        {duration_cast<system_clock::duration>(123ms), "2024-05-01T08:30:00.123+00:00"},
+        {duration_cast<system_clock::duration>(123456us), "2024-05-01T08:30:00.123456+00:00"},
+        {duration_cast<system_clock::duration>(123456700ns), "2024-05-01T08:30:00.123456700+00:00"},
+        {duration_cast<system_clock::duration>(100ms), "2024-05-01T08:30:00.100+00:00"},
+    };
+    for (auto [offset, text] : cases) EXPECT_EQ(rfc3339_utc(base + offset), text);
+}
+
+}  // namespace
+}  // namespace velkaro
