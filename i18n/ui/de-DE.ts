@@ -77,7 +77,7 @@ export const deDE = defineDictionary({
   'confirm.clear': 'Alle Verknüpfungen, Gruppen und Einstellungen löschen?',
   'msg.cleared': 'Gelöscht',
   'msg.configImported': 'Einstellungen importiert',
-  'msg.importFailed': 'Import fehlgeschlagen: {fehler}',
+  'msg.importFailed': 'Import fehlgeschlagen: {error}',
   'banner.retry': 'Erneut versuchen',
   'error.invalidJson': 'die Datei ist kein gültiges JSON',
   'error.invalidMember': '{member} fehlt oder ist ungültig',

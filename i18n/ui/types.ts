@@ -24,8 +24,8 @@ export type CheckedDictionary<D> = {
     : string;
 } & { [K in Exclude<keyof D, MessageKey>]: never };
 
-export function defineDictionary<const D extends Record<MessageKey, string>>(
-  dictionary: D & CheckedDictionary<D>,
+export function defineDictionary<const D extends Record<string, string>>(
+  dictionary: D & NoInfer<CheckedDictionary<D>>,
 ): Record<MessageKey, string> {
   return dictionary;
 }
