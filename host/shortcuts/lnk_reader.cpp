@@ -147,7 +147,8 @@ std::optional<std::u16string> id_list_path(const std::vector<Bytes>& items) {
     Bytes volume = items[1];
     if (volume.size() < 6 || (volume[2] & 0x70) != 0x20) return std::nullopt;
     std::u16string path = ansi_z(volume.subspan(0, std::min<std::size_t>(volume.size(), 3 + 20)), 3);
-    if (path.size() < 2 || path[1] != u':') return std::nullopt;
+    const bool letter = !path.empty() && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
+    if (!letter || path.size() < 2 || path[1] != u':') return std::nullopt;
     for (std::size_t i = 2; i < items.size(); ++i) {
         Bytes item = items[i];
         if (item.size() < 15 || (item[2] & 0x70) != 0x30) return std::nullopt;
