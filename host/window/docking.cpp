@@ -1,0 +1,168 @@
+#include "host/window/docking.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "host/window/window_ops.hpp"
+
+namespace velkaro {
+namespace {
+
+// Monitor and window values come from the shell (and from test controls)
+// unchecked; sums are made wide so that extreme values cannot overflow, and
+// a place is pinned to what a window position can hold.
+using Wide = std::int64_t;
+
+int narrow(Wide v) {
+    return static_cast<int>(std::clamp<Wide>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+Wide distance(Wide a, Wide b) { return a > b ? a - b : b - a; }
+
+struct Geometry {
+    Rect monitor;
+    Point position;
+    Size size;
+};
+
+// Steps in the order the operation asks for them; the first failure ends it.
+enum class QueryOrder { PositionFirst, SizeFirst };
+
+Result<Geometry> query_geometry(ShellWindow& window, QueryOrder order) {
+    Geometry g;
+    Result<std::optional<Rect>> monitor = window.current_monitor();
+    if (!monitor) return fail(window_op_error(monitor.error()));
+    if (!*monitor) return fail(window_op_error(kNoMonitor));
+    g.monitor = **monitor;
+    auto read_position = [&]() -> Status {
+        Result<Point> p = window.outer_position();
+        if (!p) return fail(window_op_error(p.error()));
+        g.position = *p;
+        return {};
+    };
+    auto read_size = [&]() -> Status {
+        Result<Size> s = window.outer_size();
+        if (!s) return fail(window_op_error(s.error()));
+        g.size = *s;
+        return {};
+    };
+    if (order == QueryOrder::PositionFirst) {
+        if (Status s = read_position(); !s) return fail(s.error());
+        if (Status s = read_size(); !s) return fail(s.error());
+    } else {
+        if (Status s = read_size(); !s) return fail(s.error());
+        if (Status s = read_position(); !s) return fail(s.error());
+    }
+    return g;
+}
+
+}  // namespace
+
+std::optional<SnapTarget> snap_target(const Rect& monitor, Point position, Size size) {
+    const Wide L = monitor.x, T = monitor.y, R = L + monitor.width;
+    const Wide x = position.x, y = position.y, w = size.width;
+    if (distance(y, T) < kSnapDistance) {
+        // Clamped into [L, R - w]; a window wider than its monitor has no such
+        // range and lines up with the monitor's left edge.
+        const Wide left = std::max(L, std::min(x, R - w));
+        return SnapTarget{"top", {narrow(left), narrow(T)}};
+    }
+    if (distance(x, L) < kSnapDistance) return SnapTarget{"left", {narrow(L), narrow(std::max(y, T))}};
+    if (distance(R, x + w) < kSnapDistance) return SnapTarget{"right", {narrow(R - w), narrow(std::max(y, T))}};
+    return std::nullopt;
+}
+
+std::optional<Point> dock_place(std::string_view edge, bool hidden, const Rect& monitor, Point position, Size size) {
+    const Wide L = monitor.x, T = monitor.y, R = L + monitor.width;
+    const Wide w = size.width, h = size.height;
+    if (edge == "top") return Point{position.x, narrow(hidden ? T - h + kVisibleStrip : T)};
+    if (edge == "left") return Point{narrow(hidden ? L - w + kVisibleStrip : L), position.y};
+    if (edge == "right") return Point{narrow(hidden ? R - kVisibleStrip : R - w), position.y};
+    return std::nullopt;
+}
+
+bool is_hidden_at_edge(std::string_view edge, const Rect& monitor, Point position, Size size) {
+    const Wide L = monitor.x, T = monitor.y, R = L + monitor.width;
+    const Wide x = position.x, y = position.y, w = size.width, h = size.height;
+    if (edge == "top") return y + h <= T + kRevealBand;
+    if (edge == "left") return x + w <= L + kRevealBand;
+    if (edge == "right") return x >= R - kRevealBand;
+    return false;
+}
+
+Result<DockResult> snap_window_if_near_edge(Shell& shell) {
+    Result<ShellWindow*> window = main_window(shell);
+    if (!window) return fail(window.error());
+    Result<Geometry> g = query_geometry(**window, QueryOrder::PositionFirst);
+    if (!g) return fail(g.error());
+    std::optional<SnapTarget> target = snap_target(g->monitor, g->position, g->size);
+    if (!target) return DockResult{false, "none"};
+    if (Status moved = window_op((*window)->set_position(target->position)); !moved) return fail(moved.error());
+    return DockResult{true, target->edge};
+}
+
+Status apply_dock_position(Shell& shell, std::string_view edge, bool hidden) {
+    Result<ShellWindow*> window = main_window(shell);
+    if (!window) return fail(window.error());
+    Result<Geometry> g = query_geometry(**window, QueryOrder::SizeFirst);
+    if (!g) return fail(g.error());
+    std::optional<Point> place = dock_place(edge, hidden, g->monitor, g->position, g->size);
+    if (!place) return {};
+    return window_op((*window)->set_position(*place));
+}
+
+Status show_docked_window(Shell& shell, std::string_view position) {
+    if (Status placed = apply_dock_position(shell, position, false); !placed) return placed;
+    Result<ShellWindow*> found = main_window(shell);
+    if (!found) return fail(found.error());
+    ShellWindow& window = **found;
+    if (Status s = window_op(window.unminimize()); !s) return s;
+    if (Status s = window_op(window.show()); !s) return s;
+    // Kept above other windows while it is out at the edge; hiding it again
+    // returns to the user's setting.
+    if (Status s = window_op(window.set_always_on_top(true)); !s) return s;
+    // Focus is a courtesy here: the pointer is already over the window.
+    (void)window.set_focus();
+    return {};
+}
+
+Status hide_docked_window(HostContext& context, std::string_view position) {
+    if (Status placed = apply_dock_position(context.shell, position, true); !placed) return placed;
+    Result<AppStateData> state = context.store.load_state();
+    if (!state) return fail(state.error());
+    Result<ShellWindow*> window = main_window(context.shell);
+    if (!window) return fail(window.error());
+    return window_op((*window)->set_always_on_top(state->settings.alwaysOnTop));
+}
+
+namespace {
+
+// Moves the window out of its edge when the stored settings say it docks
+// there and it is tucked away now; any doubt leaves it where it is.
+void bring_out_of_edge(HostContext& context) {
+    Result<AppStateData> state = context.store.load_state();
+    if (!state) return;
+    const Settings& settings = state->settings;
+    if (!settings.autoHideWhenDocked || settings.isPinned || settings.dockPosition == "none") return;
+    ShellWindow* window = context.shell.window(kMainWindowLabel);
+    if (window == nullptr) return;
+    if (Result<bool> minimized = window->is_minimized(); minimized && *minimized) return;
+    Result<std::optional<Rect>> monitor = window->current_monitor();
+    if (!monitor || !*monitor) return;
+    Result<Point> position = window->outer_position();
+    if (!position) return;
+    Result<Size> size = window->outer_size();
+    if (!size) return;
+    if (is_hidden_at_edge(settings.dockPosition, **monitor, *position, *size))
+        (void)apply_dock_position(context.shell, settings.dockPosition, false);
+}
+
+}  // namespace
+
+void reveal_from_tray(HostContext& context) {
+    bring_out_of_edge(context);
+    (void)present_main_window(context.shell);
+}
+
+}  // namespace velkaro

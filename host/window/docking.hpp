@@ -1,0 +1,51 @@
+#pragma once
+// Docking the main window at the top, left or right edge of its monitor: the
+// snap when it comes near an edge, the shown and hidden places at an edge, and
+// the check the tray makes before it brings the window back. Geometry is in
+// physical pixels; a monitor's full rectangle counts, not its work area, and
+// its bottom edge is never used.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/core/result.hpp"
+#include "host/host_context.hpp"
+#include "host/shell.hpp"
+#include "host/state/records.hpp"
+
+namespace velkaro {
+
+inline constexpr int kSnapDistance = 25;  // an edge catches the window below this distance
+inline constexpr int kVisibleStrip = 4;   // what stays on screen of a hidden window
+inline constexpr int kRevealBand = 16;    // at most this much inside the monitor counts as hidden
+
+// The text of a window without a current monitor (detail of err.window_op).
+inline constexpr std::string_view kNoMonitor = "no monitor";
+
+struct SnapTarget {
+    std::string edge;  // "top", "left" or "right"
+    Point position;
+};
+
+// The edge that catches a window at position with size on monitor, and where
+// the window goes; nothing when it is near no edge. Top wins over the sides.
+std::optional<SnapTarget> snap_target(const Rect& monitor, Point position, Size size);
+
+// The window's place at edge, hidden or shown; nothing for any other text.
+// The coordinate along the edge stays as it is.
+std::optional<Point> dock_place(std::string_view edge, bool hidden, const Rect& monitor, Point position, Size size);
+
+// Whether a window at position with size sits hidden at edge: at most the
+// reveal band of it is inside the monitor.
+bool is_hidden_at_edge(std::string_view edge, const Rect& monitor, Point position, Size size);
+
+Result<DockResult> snap_window_if_near_edge(Shell& shell);
+Status apply_dock_position(Shell& shell, std::string_view edge, bool hidden);
+Status show_docked_window(Shell& shell, std::string_view position);
+Status hide_docked_window(HostContext& context, std::string_view position);
+
+// The tray's way back to the window: moves it out of its edge when it is
+// tucked away there, then presents it. Reports nothing.
+void reveal_from_tray(HostContext& context);
+
+}  // namespace velkaro
