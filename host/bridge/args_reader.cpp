@@ -15,8 +15,8 @@
 namespace velkaro {
 namespace {
 
-constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
-                            rapidjson::kParseNumbersAsStringsFlag;
+// UTF-8 is checked once for the whole request by validate_utf8.
+constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 const Command* route(const std::vector<Route>& routes, std::string_view name) {
     for (const Route& r : routes) {
@@ -415,6 +415,10 @@ std::optional<Args> convert_args(const Command& command, std::string_view text, 
 
 ParsedRequest read_request(std::string_view text, const std::vector<Route>& routes) {
     ParsedRequest out;
+    if (Status utf8 = validate_utf8(text); !utf8) {
+        out.refusal = "invalid request: " + utf8.error();
+        return out;
+    }
     rapidjson::MemoryStream stream(text.data(), text.size());
     RequestHandler handler(routes, stream, text, out);
     rapidjson::Reader reader;

@@ -1,5 +1,8 @@
 #include "host/state/state_json.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
@@ -12,8 +15,9 @@
 namespace velkaro {
 namespace {
 
-constexpr unsigned kReadFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
-                                rapidjson::kParseNumbersAsStringsFlag;
+// UTF-8 is checked beforehand by validate_utf8, which is several times
+// faster than the parser's own check on long ASCII texts such as icons.
+constexpr unsigned kReadFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 std::string parse_error_phrase(rapidjson::ParseErrorCode code) {
     std::string phrase = rapidjson::GetParseError_En(code);
@@ -61,6 +65,14 @@ Status validate_utf8(std::string_view text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        // Eight ASCII bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         unsigned char c = s[i];
         std::size_t len;
         std::uint32_t cp;
@@ -85,6 +97,8 @@ Status validate_utf8(std::string_view text) {
 Result<AppStateData> parse_state_document(std::string_view text) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
         return fail("the document starts with a byte-order mark");
+
+    if (Status utf8 = validate_utf8(text); !utf8) return fail(utf8.error());
 
     AppStateData state;
     StateReader handler(state);

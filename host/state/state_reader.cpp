@@ -125,11 +125,15 @@ bool StateReader::value_event(ValueType found, std::string_view literal, std::st
         return true;
     }
 
-    std::string where;
+    // The path is spelled out only for an error: building it for every value
+    // would cost more than the reading itself.
+    const bool in_list = f.kind == Kind::ShortcutList || f.kind == Kind::GroupList;
+    auto where = [&] {
+        return in_list ? path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]" : member_path(f, f.pending);
+    };
     ValueType wanted;
-    if (f.kind == Kind::ShortcutList || f.kind == Kind::GroupList) {
+    if (in_list) {
         wanted = ValueType::Object;
-        where = path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]";
     } else {
         if (f.pending == -2) {  // an ignored member: its value, whatever it is, is dropped
             f.pending = -1;
@@ -137,25 +141,24 @@ bool StateReader::value_event(ValueType found, std::string_view literal, std::st
             return true;
         }
         wanted = expected_type(f, f.pending);
-        where = member_path(f, f.pending);
     }
 
     if (found != wanted) {
         static constexpr std::string_view kFound[] = {"text", "a boolean", "a number", "a list", "an object"};
         std::string_view found_phrase = kFound[static_cast<int>(found)];
         T wanted_t = static_cast<T>(static_cast<int>(wanted));
-        return refuse(where + ": expected " + std::string(type_phrase(wanted_t)) + ", found " + std::string(found_phrase));
+        return refuse(where() + ": expected " + std::string(type_phrase(wanted_t)) + ", found " + std::string(found_phrase));
     }
 
     switch (found) {
         case ValueType::Text: return set_text(f, text);
         case ValueType::Boolean: return set_bool(f, flag);
         case ValueType::Int32: {
-            if (!is_integer_literal(literal)) return refuse(where + ": " + std::string(literal) + " is not an integer");
+            if (!is_integer_literal(literal)) return refuse(where() + ": " + std::string(literal) + " is not an integer");
             std::int32_t value = 0;
             auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
             if (ec != std::errc() || end != literal.data() + literal.size())
-                return refuse(where + ": " + std::string(literal) + " is outside the 32-bit range");
+                return refuse(where() + ": " + std::string(literal) + " is outside the 32-bit range");
             return set_int(f, value);
         }
         case ValueType::List:
