@@ -1,0 +1,307 @@
+// End-to-end harness: the production bundle in Chromium, its WebView2-style host object
+// relayed over stdio to a velkaro-headless process, which runs the real host core with a
+// simulated shell. Every test gets a fresh data folder and a fresh host.
+import { test as base, expect, type Page } from '@playwright/test';
+import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
+import { createServer, type Server } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+export { expect };
+
+const UI_DIR = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
+const REPO_DIR = resolve(UI_DIR, '..');
+export const BUNDLE = join(UI_DIR, 'dist/index.html');
+export const FIXTURES = resolve(REPO_DIR, process.env.VELKARO_FIXTURES ?? '../shared/fixtures');
+
+export const CSP =
+  "default-src 'none'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; img-src data:; connect-src 'none'; frame-src 'none'";
+
+/** Harness requests use ids far above the page's own. */
+const HARNESS_IDS = 1_000_000_000;
+
+function headlessPath(): string {
+  const p = process.env.VELKARO_HEADLESS ?? 'build/linux/host/velkaro-headless';
+  return resolve(REPO_DIR, p);
+}
+
+export interface LaunchOptions {
+  /** Written as velkaro.json before the host starts: an object or raw text. */
+  state?: unknown;
+  /** The host's language environment (LANG), e.g. "de_DE.UTF-8". */
+  lang?: string;
+  viewport?: { width: number; height: number };
+  /** Browser languages (navigator.languages). */
+  browserLocale?: string;
+  /** Wait until the start-up sequence has finished (the reveal timer is running). */
+  waitForStart?: boolean;
+}
+
+export interface Request {
+  id: number;
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export class HostProcess {
+  private nextId = HARNESS_IDS;
+  private readonly waiting = new Map<number, (m: Record<string, unknown>) => void>();
+  readonly requests: Request[] = [];
+  readonly events: Record<string, unknown>[] = [];
+  exited = false;
+
+  constructor(
+    readonly child: ChildProcessWithoutNullStreams,
+    private readonly deliver: (message: unknown) => void,
+  ) {
+    const lines = createInterface({ input: child.stdout });
+    lines.on('line', (line) => this.receive(line));
+    child.on('exit', () => {
+      this.exited = true;
+    });
+  }
+
+  private receive(line: string): void {
+    let message: Record<string, unknown>;
+    try {
+      message = JSON.parse(line);
+    } catch {
+      return;
+    }
+    if (typeof message.id === 'number' && message.id >= HARNESS_IDS) {
+      this.waiting.get(message.id)?.(message);
+      this.waiting.delete(message.id);
+      return;
+    }
+    if (typeof message.event === 'string') this.events.push(message);
+    this.deliver(message);
+  }
+
+  /** A page request, recorded and passed to the host unchanged. */
+  fromPage(text: string): void {
+    try {
+      this.requests.push(JSON.parse(text));
+    } catch {
+      // Passed on anyway; the host answers what it can.
+    }
+    if (!this.exited) this.child.stdin.write(text.replace(/\n/g, ' ') + '\n');
+  }
+
+  /** A test control or command sent by the harness itself. */
+  async call<T = unknown>(cmd: string, args: object = {}): Promise<T> {
+    const id = this.nextId++;
+    const answer = await new Promise<Record<string, unknown>>((resolveAnswer, reject) => {
+      if (this.exited) return reject(new Error('host has exited'));
+      this.waiting.set(id, resolveAnswer);
+      this.child.stdin.write(JSON.stringify({ id, cmd, args }) + '\n');
+    });
+    if (answer.ok !== true) throw new Error(String(answer.error));
+    return answer.value as T;
+  }
+
+  sent(cmd: string): Request[] {
+    return this.requests.filter((r) => r.cmd === cmd);
+  }
+}
+
+export interface App {
+  page: Page;
+  host: HostProcess;
+  dataDir: string;
+  desktop: string;
+  /** Prompt and confirmation answers, used in order; unanswered dialogs are dismissed. */
+  answers: (string | boolean | null)[];
+  dialogs: { type: string; message: string; defaultValue: string }[];
+  pageErrors: string[];
+  stateFile(): string;
+  readState(): any;
+  drag(kind: 'over' | 'leave' | 'drop', paths?: string[]): Promise<void>;
+  shot(name: string): Promise<void>;
+  toast(): Promise<string>;
+}
+
+interface Fixtures {
+  launch: (options?: LaunchOptions) => Promise<App>;
+}
+
+interface WorkerFixtures {
+  bundleUrl: string;
+}
+
+export const test = base.extend<Fixtures, WorkerFixtures>({
+  bundleUrl: [
+    async ({}, use) => {
+      // The bundle is served the way the shells serve it: one document under a strict CSP.
+      const html = readFileSync(BUNDLE);
+      const server: Server = createServer((req, res) => {
+        if (req.url === '/' || req.url === '/index.html') {
+          res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'content-security-policy': CSP });
+          res.end(html);
+        } else {
+          res.writeHead(404);
+          res.end();
+        }
+      });
+      await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      await use(`http://127.0.0.1:${port}/`);
+      await new Promise<void>((r) => server.close(() => r()));
+    },
+    { scope: 'worker' },
+  ],
+
+  launch: async ({ browser, bundleUrl }, use, testInfo) => {
+    const cleanups: (() => Promise<void> | void)[] = [];
+    await use(async (options: LaunchOptions = {}) => {
+      const root = mkdtempSync(join(tmpdir(), 'velkaro-e2e-'));
+      const dataDir = join(root, 'data');
+      const desktop = join(root, 'Desktop');
+      mkdirSync(dataDir);
+      mkdirSync(desktop);
+      if (options.state !== undefined) {
+        const text = typeof options.state === 'string' ? options.state : JSON.stringify(options.state, null, 2);
+        writeFileSync(join(dataDir, 'velkaro.json'), text);
+      }
+      const context = await browser.newContext({
+        viewport: options.viewport ?? { width: 420, height: 640 },
+        locale: options.browserLocale ?? 'en-US',
+        acceptDownloads: true,
+      });
+      const page = await context.newPage();
+      const env: NodeJS.ProcessEnv = { ...process.env, LANG: options.lang ?? 'en_US.UTF-8' };
+      delete env.LC_ALL;
+      delete env.LC_MESSAGES;
+      const child = spawn(headlessPath(), [dataDir], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+      let stderr = '';
+      child.stderr.on('data', (d) => (stderr += d));
+      const host = new HostProcess(child, (message) => {
+        page.evaluate((m) => (window as any).__velkaroDeliver?.(m), message).catch(() => undefined);
+      });
+      const app: App = {
+        page,
+        host,
+        dataDir,
+        desktop,
+        answers: [],
+        dialogs: [],
+        pageErrors: [],
+        stateFile: () => join(dataDir, 'velkaro.json'),
+        readState: () => JSON.parse(readFileSync(join(dataDir, 'velkaro.json'), 'utf8')),
+        async drag(kind, paths = []) {
+          await host.call('sim.drag', { kind, paths });
+        },
+        async shot(name) {
+          const dir = process.env.VELKARO_SHOTS;
+          if (dir) await page.screenshot({ path: join(dir, `${name}.png`) });
+        },
+        async toast() {
+          return (await page.locator('.toast').textContent()) ?? '';
+        },
+      };
+      page.on('dialog', async (dialog) => {
+        app.dialogs.push({ type: dialog.type(), message: dialog.message(), defaultValue: dialog.defaultValue() });
+        const answer = app.answers.length ? app.answers.shift() : null;
+        if (answer === null || answer === false || answer === undefined) await dialog.dismiss();
+        else if (answer === true) await dialog.accept();
+        else await dialog.accept(answer);
+      });
+      page.on('pageerror', (e) => app.pageErrors.push(String(e)));
+      page.on('console', (m) => {
+        if (m.type() === 'error') app.pageErrors.push(m.text());
+      });
+      await page.exposeBinding('__velkaroSend', (_source, text: string) => host.fromPage(text));
+      await page.addInitScript(() => {
+        const listeners: ((e: { data: unknown }) => void)[] = [];
+        (window as any).__velkaroDeliver = (message: unknown) => {
+          for (const listener of listeners) listener({ data: message });
+        };
+        (window as any).chrome = (window as any).chrome ?? {};
+        (window as any).chrome.webview = {
+          postMessage: (message: unknown) => (window as any).__velkaroSend(JSON.stringify(message)),
+          addEventListener: (type: string, listener: (e: { data: unknown }) => void) => {
+            if (type === 'message') listeners.push(listener);
+          },
+          removeEventListener: () => undefined,
+        };
+      });
+      cleanups.push(async () => {
+        await context.close().catch(() => undefined);
+        if (!host.exited) child.kill();
+        rmSync(root, { recursive: true, force: true });
+        if (stderr.trim()) await testInfo.attach('host-stderr', { body: stderr });
+      });
+      await page.goto(bundleUrl);
+      if (options.waitForStart !== false) {
+        await expect.poll(() => host.sent('set_window_always_on_top').length).toBeGreaterThan(0);
+      }
+      return app;
+    });
+    for (const cleanup of cleanups.reverse()) await cleanup();
+  },
+});
+
+export function copyFixture(app: App, relative: string, name?: string): string {
+  const source = join(FIXTURES, relative);
+  const target = join(app.desktop, name ?? relative.split('/').pop()!);
+  writeFileSync(target, readFileSync(source));
+  return target;
+}
+
+export function exists(path: string): boolean {
+  return existsSync(path);
+}
+
+/** A complete stored state, as the host writes it, with the given entries and groups. */
+export function storedState(over: { shortcuts?: any[]; groups?: any[]; settings?: Record<string, unknown> } = {}) {
+  return {
+    shortcuts: over.shortcuts ?? [],
+    groups: over.groups ?? [
+      { id: 'group-common', name: 'Favorites', sortOrder: 10, createdAt: 't', updatedAt: 't' },
+      { id: 'group-ungrouped', name: 'Ungrouped', sortOrder: 20, createdAt: 't', updatedAt: 't' },
+    ],
+    settings: {
+      autoDeleteDesktopShortcut: true,
+      autoHideWhenDocked: true,
+      alwaysOnTop: false,
+      launchAtStartup: false,
+      hideAfterLaunch: false,
+      showGroupBar: true,
+      dockPosition: 'none',
+      isPinned: false,
+      windowWidth: 420,
+      windowHeight: 640,
+      language: 'system',
+      ...(over.settings ?? {}),
+    },
+  };
+}
+
+let serial = 0;
+export function storedEntry(over: Record<string, unknown> = {}) {
+  serial += 1;
+  return {
+    id: `00000000-0000-4000-8000-${String(serial).padStart(12, '0')}`,
+    name: `Entry ${serial}`,
+    originalShortcutPath: `/desktop/Entry ${serial}.lnk`,
+    targetPath: `/apps/entry${serial}`,
+    arguments: '',
+    workingDirectory: '',
+    iconPath: '',
+    iconIndex: 0,
+    iconDataUrl: '',
+    groupId: 'group-ungrouped',
+    isFavorite: false,
+    sortOrder: 10 * serial,
+    remark: '',
+    description: '',
+    hotkey: '',
+    showCommand: 'normal',
+    createdAt: '2024-01-01T00:00:00.000Z',
+    updatedAt: '2024-01-01T00:00:00.000Z',
+    ...over,
+  };
+}
