@@ -102,59 +102,12 @@ TEST(LnkReader, RefusesDamagedFilesWithAReason) {
     EXPECT_NE(refused.error().find("class identifier"), std::string::npos);
 }
 
-// Builds a minimal link: header, Unicode strings, optional extra blocks.
-class LinkBuilder {
-public:
-    std::uint32_t flags = 0x80;  // unicode
-    std::uint32_t show = 1;
-    std::uint16_t hotkey = 0;
-    std::int32_t icon_index = 0;
-    std::map<int, std::u16string> strings;  // bit of the flag -> text
-    std::vector<std::uint8_t> extra;
+using test::LinkBuilder;
+using test::kName;
+using test::kWorkingDir;
+using test::kArguments;
+using test::kIconLocation;
 
-    void env_block(std::uint32_t signature, const std::u16string& text) {
-        const std::size_t at = extra.size();
-        extra.resize(at + 0x314, 0);
-        put32(extra, at, 0x314);
-        put32(extra, at + 4, signature);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            extra[at + 8 + i] = static_cast<std::uint8_t>(text[i]);
-            extra[at + 0x10C + 2 * i] = static_cast<std::uint8_t>(text[i]);
-            extra[at + 0x10C + 2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
-        }
-    }
-
-    std::vector<std::uint8_t> build() const {
-        std::vector<std::uint8_t> d(0x4C, 0);
-        const std::uint8_t clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-        put32(d, 0, 0x4C);
-        std::copy(clsid, clsid + 16, d.begin() + 4);
-        std::uint32_t f = flags;
-        for (const auto& [bit, text] : strings) f |= 1u << bit;
-        put32(d, 0x14, f);
-        put32(d, 0x38, static_cast<std::uint32_t>(icon_index));
-        put32(d, 0x3C, show);
-        d[0x40] = static_cast<std::uint8_t>(hotkey);
-        d[0x41] = static_cast<std::uint8_t>(hotkey >> 8);
-        for (const auto& [bit, text] : strings) {
-            d.push_back(static_cast<std::uint8_t>(text.size()));
-            d.push_back(static_cast<std::uint8_t>(text.size() >> 8));
-            for (char16_t c : text) {
-                d.push_back(static_cast<std::uint8_t>(c));
-                d.push_back(static_cast<std::uint8_t>(c >> 8));
-            }
-        }
-        d.insert(d.end(), extra.begin(), extra.end());
-        d.insert(d.end(), {0, 0, 0, 0});
-        return d;
-    }
-
-    static void put32(std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) d[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-};
-
-constexpr int kName = 2, kWorkingDir = 4, kArguments = 5, kIconLocation = 6;
 
 TEST(LnkReader, ShowCommandHotkeyAndRawTarget) {
     LinkBuilder b;

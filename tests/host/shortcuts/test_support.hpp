@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +43,23 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// Builds a minimal link: header, Unicode strings, optional extra blocks.
+class LinkBuilder {
+public:
+    std::uint32_t flags = 0x80;  // unicode
+    std::uint32_t show = 1;
+    std::uint16_t hotkey = 0;
+    std::int32_t icon_index = 0;
+    std::map<int, std::u16string> strings;  // bit of the link flag -> text
+    std::vector<std::uint8_t> extra;
+
+    // An environment block (0xA0000001 target, 0xA0000007 icon) with text.
+    void env_block(std::uint32_t signature, const std::u16string& text);
+    // The raw target through the environment block, as for %windir% links.
+    void raw_target(const std::u16string& text);
+    std::vector<std::uint8_t> build() const;
+};
+inline constexpr int kName = 2, kWorkingDir = 4, kArguments = 5, kIconLocation = 6;
 
 }  // namespace velkaro::test

@@ -1,0 +1,420 @@
+// The shortcut commands on the Linux host, end to end through the file
+// system, child processes and the command table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host/bridge/command_table.hpp"
+#include "host/shortcuts/lnk_reader.hpp"
+#include "host/shortcuts/shortcut_commands.hpp"
+#include "host/shortcuts/shortcut_service.hpp"
+#include "host/state/state_file.hpp"
+#include "host/system/os_error.hpp"
+#include "host/system/remove_file.hpp"
+#include "i18n/host/catalog.hpp"
+#include "test_support.hpp"
+
+namespace velkaro {
+namespace {
+
+using test::TempDir;
+
+// The part of a message before its "{0}", to recognise a localize_with text.
+std::string message_head(const char* key) {
+    const std::string text = localize(key);
+    return text.substr(0, text.find("{0}"));
+}
+
+bool starts_with(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
+
+void write_link(const std::string& path, const test::LinkBuilder& b) { test::write_bytes(path, b.build()); }
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Waits for a child's record file; children answer within milliseconds.
+std::vector<std::string> wait_for_record(const std::string& path) {
+    for (int i = 0; i < 500 && !test::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return read_lines(path);
+}
+
+std::string cwd() { return std::filesystem::current_path().string(); }
+
+TEST(ParseShortcut, RefusesWhatIsNotAReadableLink) {
+    TempDir dir;
+    test::write_text(dir.file("App.url"), "[InternetShortcut]\n");
+    test::write_text(dir.file("bad.lnk"), "not a link\n");
+    test::write_text(dir.file("App.lnk.txt"), "x");
+    const std::pair<std::string, std::string> refused[] = {
+        {dir.file("App.url"), localize("err.lnk_only")},
+        {dir.file("App.lnk.txt"), localize("err.lnk_only")},
+        {dir.file(".lnk"), localize("err.lnk_only")},
+        {dir.file("missing.lnk"), localize("msg.shortcut_gone")},
+    };
+    for (const auto& [path, text] : refused) {
+        auto r = parse_shortcut(path);
+        ASSERT_FALSE(r) << path;
+        EXPECT_EQ(r.error(), text) << path;
+    }
+    auto bad = parse_shortcut(dir.file("bad.lnk"));
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(starts_with(bad.error(), message_head("err.read_shortcut"))) << bad.error();
+    EXPECT_GT(bad.error().size(), message_head("err.read_shortcut").size());  // with its detail
+    // A folder counts as an entry, and is no link.
+    std::filesystem::create_directory(dir.file("Old.lnk"));
+    auto folder = parse_shortcut(dir.file("Old.lnk"));
+    ASSERT_FALSE(folder);
+    EXPECT_TRUE(starts_with(folder.error(), message_head("err.read_shortcut")));
+}
+
+TEST(ParseShortcut, ImportsEveryReadableFixture) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::data_path("lnk"))) {
+        if (entry.path().extension() != ".lnk") continue;
+        const std::string path = entry.path().string();
+        const std::string name = entry.path().filename().string();
+        auto info = parse_shortcut(path);
+        if (name == "extra_data.lnk" || name == "padded_cli_arguments.lnk") {
+            ASSERT_FALSE(info) << path;
+            EXPECT_TRUE(starts_with(info.error(), message_head("err.read_shortcut")));
+            continue;
+        }
+        ASSERT_TRUE(info) << path << ": " << info.error();
+        EXPECT_EQ(info->originalShortcutPath, path);
+        EXPECT_EQ(info->name, entry.path().stem().string());
+        // Their targets are Windows paths: no icon here, and the reading still succeeds.
+        EXPECT_EQ(info->iconDataUrl, "");
+    }
+}
+
+TEST(ParseShortcut, UpperCaseExtensionAndIconFromTheLink) {
+    TempDir dir;
+    std::filesystem::copy_file(test::data_path("icons/ship.ico"), dir.file("ship.ico"));
+    test::LinkBuilder b;
+    b.raw_target(utf8_to_utf16(dir.file("missing-app")));
+    b.strings[test::kIconLocation] = utf8_to_utf16(dir.file("ship.ico"));
+    b.show = 7;
+    b.hotkey = 0x0641;
+    write_link(dir.file("App.LNK"), b);
+    auto info = parse_shortcut(dir.file("App.LNK"));
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->name, "App");
+    EXPECT_EQ(info->targetPath, dir.file("missing-app"));
+    EXPECT_EQ(info->iconPath, dir.file("ship.ico"));
+    EXPECT_EQ(info->hotkey, "1601");
+    EXPECT_EQ(info->showCommand, "minimized");
+    EXPECT_TRUE(starts_with(info->iconDataUrl, "data:image/png;base64,"));
+    // Reading twice gives the same answer.
+    EXPECT_EQ(parse_shortcut(dir.file("App.LNK")), info);
+}
+
+TEST(ExtractIcon, TriesTheIconPathThenTheTarget) {
+    TempDir dir;
+    std::filesystem::copy_file(test::data_path("icons/wiki.ico"), dir.file("wiki.ico"));
+    std::filesystem::create_directory(dir.file("folder"));
+    test::write_text(dir.file("notes.txt"), "text");
+    test::ScopedEnv no_theme("XDG_DATA_DIRS", dir.file("no-icons"));
+    const std::string ico = dir.file("wiki.ico");
+    EXPECT_TRUE(extract_icon_data_url(ico, "", 0));
+    EXPECT_TRUE(extract_icon_data_url(dir.file("nothing.ico"), ico, 5));  // the target gives it
+    EXPECT_TRUE(extract_icon_data_url(ico + ",0", "", 9));                // comma form replaces the index
+    EXPECT_TRUE(extract_icon_data_url("  \"" + ico + "\" ", "", 0));
+    const std::tuple<std::string, std::string, std::int32_t> none[] = {
+        {"", "", 0},
+        {dir.file("folder"), "", 0},          // a folder is not a file
+        {ico, "", 1},                         // an .ico file has only index 0
+        {ico + ",1x", "", 0},
+        {dir.file("notes.txt"), "", 0},       // no icon inside, no theme icon
+    };
+    for (const auto& [icon, target, index] : none) {
+        auto url = extract_icon_data_url(icon, target, index);
+        ASSERT_FALSE(url) << icon;
+        EXPECT_EQ(url.error(), localize("err.icon"));
+    }
+}
+
+TEST(ExtractIcon, ThemeIconStandsInForTheShellIcon) {
+    TempDir dir;
+    test::write_text(dir.file("notes.txt"), "text");
+    if (!test::exists("/usr/share/icons/Adwaita/32x32/mimetypes/text-x-generic.png"))
+        GTEST_SKIP() << "no icon theme installed";
+    test::ScopedEnv theme("XDG_DATA_DIRS", std::string("/usr/share"));
+    auto url = extract_icon_data_url(dir.file("notes.txt"), "", 0);
+    ASSERT_TRUE(url) << url.error();
+}
+
+TEST(DeleteShortcut, RefusesBeforeTouchingTheFileSystem) {
+    TempDir dir;
+    test::write_text(dir.file("App.lnk"), "x");
+    test::write_text(dir.file("App.url"), "x");
+    const std::tuple<std::string, std::string, const char*> cases[] = {
+        {dir.file("App.url"), dir.file("App.url"), "err.lnk_only"},
+        {dir.file("App.lnk"), dir.file("App.url"), "err.lnk_only"},
+        {dir.file("App.url"), dir.file("App.lnk"), "err.lnk_only"},
+        {dir.file("App.lnk"), dir.file("App.LNK"), "err.delete_path_mismatch"},
+        {dir.file("App.lnk"), dir.file("Other.lnk"), "err.delete_path_mismatch"},
+    };
+    for (const auto& [path, expected, key] : cases) {
+        auto r = delete_shortcut_file(path, expected);
+        ASSERT_FALSE(r) << path << " / " << expected;
+        EXPECT_EQ(r.error(), localize(key));
+    }
+    EXPECT_TRUE(test::exists(dir.file("App.lnk")));
+    EXPECT_TRUE(test::exists(dir.file("App.url")));
+}
+
+TEST(DeleteShortcut, RemovesOnceThenReportsGone) {
+    TempDir dir;
+    test::write_text(dir.file("App.lnk"), "x");
+    ::chmod(dir.file("App.lnk").c_str(), 0444);  // read-only
+    const std::string doubled = dir.path() + "//App.lnk";
+    auto first = delete_shortcut_file(doubled, dir.file("App.lnk") + "/");
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_TRUE(first->deleted);
+    EXPECT_EQ(first->message, localize("msg.shortcut_deleted"));
+    EXPECT_FALSE(test::exists(dir.file("App.lnk")));
+    auto second = delete_shortcut_file(dir.file("App.lnk"), dir.file("App.lnk"));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->deleted);
+    EXPECT_EQ(second->message, localize("msg.shortcut_gone"));
+}
+
+TEST(DeleteShortcut, FolderStaysAndLinkIsRemovedNotItsTarget) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("Old.lnk"));
+    auto folder = delete_shortcut_file(dir.file("Old.lnk"), dir.file("Old.lnk"));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), localize("err.is_dir"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("Old.lnk")));
+    test::write_text(dir.file("target.lnk"), "x");
+    std::filesystem::create_symlink(dir.file("target.lnk"), dir.file("link.lnk"));
+    auto link = delete_shortcut_file(dir.file("link.lnk"), dir.file("link.lnk"));
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->deleted);
+    EXPECT_TRUE(test::exists(dir.file("target.lnk")));
+}
+
+TEST(DeleteShortcut, DeniedByTheFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may delete anything";
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("locked"));
+    test::write_text(dir.file("locked/App.lnk"), "x");
+    ::chmod(dir.file("locked").c_str(), 0555);
+    auto r = delete_shortcut_file(dir.file("locked/App.lnk"), dir.file("locked/App.lnk"));
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->deleted);
+    EXPECT_EQ(r->message, localize("msg.delete_denied"));
+}
+
+TEST(RemoveFile, OtherFailuresCarryTheirCode) {
+    TempDir dir;
+    auto r = remove_file(dir.path());  // a folder: unlink refuses with EISDIR
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, EISDIR);
+    EXPECT_FALSE(r.error().access_denied);
+    EXPECT_EQ(localize_with("msg.delete_failed", os_error_text(r.error().code)),
+              localize_with("msg.delete_failed", "Is a directory (os error 21)"));
+}
+
+// A state store in a temporary folder holding the given entries.
+class StoreFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    StateStore store{[this]() -> Result<std::string> { return dir.path(); }};
+
+    void save(std::vector<ShortcutRecord> records) {
+        AppStateData state = default_state();
+        state.shortcuts = std::move(records);
+        ASSERT_TRUE(store.save_state(state));
+    }
+    static ShortcutRecord entry(std::string id, std::string target, std::string args, std::string folder) {
+        ShortcutRecord r;
+        r.id = std::move(id);
+        r.name = "entry";
+        r.targetPath = std::move(target);
+        r.arguments = std::move(args);
+        r.workingDirectory = std::move(folder);
+        r.showCommand = "minimized";
+        return r;
+    }
+    // A program on a private PATH that records its arguments in
+    // record_of(name).
+    std::string fake_tool(const std::string& name, int exit_code) {
+        const std::string bin = dir.file("bin");
+        std::filesystem::create_directories(bin);
+        const std::string path = bin + "/" + name;
+        const std::string record = record_of(name);
+        test::write_text(path, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '" + record +
+                                   ".part'\nmv '" + record + ".part' '" + record + "'\nexit " +
+                                   std::to_string(exit_code) + "\n");
+        ::chmod(path.c_str(), 0755);
+        return bin;
+    }
+    std::string record_of(const std::string& tool) const { return dir.file("record-" + tool); }
+};
+
+TEST_F(StoreFixture, LaunchPassesArgumentsAndWorkingFolder) {
+    const std::string work = dir.file("work");
+    std::filesystem::create_directory(work);
+    const std::string record = dir.file("record");
+    test::ScopedEnv env("VELKARO_RECORD_FILE", record);
+    save({entry("e1", VELKARO_ARGV_RECORDER, "\"a b\" c\\d \"\" x\\\"y", work),
+          entry("e2", VELKARO_ARGV_RECORDER, "", dir.file("gone")),
+          entry("e3", VELKARO_ARGV_RECORDER, "", "   ")});
+    struct Case {
+        const char* id;
+        std::vector<std::string> lines;  // working folder, then arguments
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"e1", {work, "a b", "c\\d", "", "x\"y"}, ""},
+        {"e2", {cwd()}, localize("warn.workdir_missing")},
+        {"e3", {cwd()}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::filesystem::remove(record);
+        auto r = launch_shortcut(store, c.id);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_TRUE(r->launched);
+        EXPECT_EQ(r->warning, c.warning);
+        EXPECT_EQ(wait_for_record(record), c.lines);
+    }
+}
+
+TEST_F(StoreFixture, LaunchFailures) {
+    save({entry("e1", dir.file("no-such-program"), "", ""), entry("e2", "%windir%\\notepad.exe", "", ""),
+          entry("e3", VELKARO_ARGV_RECORDER, "", "")});
+    const std::pair<const char*, const char*> cases[] = {
+        {"e1", "err.target_missing"}, {"e2", "err.target_missing"}, {"E3", "err.record_missing"},
+        {"e3 ", "err.record_missing"}};
+    for (const auto& [id, key] : cases) {
+        auto r = launch_shortcut(store, id);
+        ASSERT_FALSE(r) << id;
+        EXPECT_EQ(r.error(), localize(key)) << id;
+    }
+}
+
+TEST_F(StoreFixture, DocumentsAndFoldersGoToTheOpener) {
+    test::write_text(dir.file("notes.txt"), "text");
+    const std::string record = record_of("xdg-open");
+    test::ScopedEnv path("PATH", fake_tool("xdg-open", 0));
+    save({entry("doc", dir.file("notes.txt"), "--ignored", ""), entry("dir", dir.path(), "", "")});
+    for (const auto& [id, opened] : {std::pair{"doc", dir.file("notes.txt")}, std::pair{"dir", dir.path()}}) {
+        std::filesystem::remove(record);
+        auto r = launch_shortcut(store, id);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(wait_for_record(record), std::vector<std::string>{opened});
+    }
+}
+
+TEST_F(StoreFixture, LaunchedChildrenAreReaped) {
+    save({entry("e1", VELKARO_ARGV_RECORDER, "", "")});
+    const std::string record = dir.file("record");
+    test::ScopedEnv env("VELKARO_RECORD_FILE", record);
+    ASSERT_TRUE(launch_shortcut(store, "e1"));
+    wait_for_record(record);
+    // Without collecting, the exited child would stay a zombie for good.
+    bool zombie = true;
+    for (int i = 0; i < 300 && zombie; ++i) {
+        siginfo_t info{};
+        const int rc = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT);
+        zombie = rc == 0 && info.si_pid != 0;
+        if (zombie) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(zombie);
+}
+
+TEST_F(StoreFixture, OpenLocationAsksTheFileManagerFirst) {
+    const std::string target = dir.file("My App/app 1.exe");
+    save({entry("e1", target, "", "")});
+    test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=/nonexistent"));
+    {
+        test::ScopedEnv path("PATH", fake_tool("gdbus", 0));
+        ASSERT_TRUE(open_target_folder(store, "e1"));
+        auto lines = wait_for_record(record_of("gdbus"));
+        const std::string uri = "file://" + dir.path() + "/My%20App/app%201.exe";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "['" + uri + "']"), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "org.freedesktop.FileManager1.ShowItems"), lines.end());
+    }
+    {
+        // No file manager on the bus: the opener shows the parent folder,
+        // though the target does not exist.
+        fake_tool("gdbus", 1);
+        test::ScopedEnv path("PATH", fake_tool("xdg-open", 0));
+        ASSERT_TRUE(open_target_folder(store, "e1"));
+        EXPECT_EQ(wait_for_record(record_of("xdg-open")), std::vector<std::string>{dir.file("My App")});
+    }
+}
+
+TEST_F(StoreFixture, OpenLocationFailsWhenNothingCanBeStarted) {
+    save({entry("e1", "/x/y", "", "")});
+    test::ScopedEnv path("PATH", dir.file("empty"));
+    test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    auto r = open_target_folder(store, "e1");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), localize_with("err.open_folder", os_error_text(ENOENT)));
+    auto missing = open_target_folder(store, "nope");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), localize("err.record_missing"));
+}
+
+TEST(Startup, AutostartEntryIsWrittenAndRemoved) {
+    TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+    const std::string file = dir.file("autostart/com.velkaro.app.desktop");
+    ASSERT_TRUE(set_launch_at_startup(true));
+    ASSERT_TRUE(set_launch_at_startup(true));  // twice: the same entry
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto lines = test::read_bytes(file);
+    const std::string text(lines.begin(), lines.end());
+    EXPECT_NE(text.find("\nExec=\"" + self + "\"\n"), std::string::npos) << text;
+    ASSERT_TRUE(set_launch_at_startup(false));
+    EXPECT_FALSE(test::exists(file));
+    EXPECT_TRUE(set_launch_at_startup(false));  // nothing to remove: no error
+}
+
+TEST(Startup, UnwritableConfigFolderIsAnError) {
+    TempDir dir;
+    test::write_text(dir.file("file"), "x");
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.file("file"));  // a file, not a folder
+    auto r = set_launch_at_startup(true);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(starts_with(r.error(), message_head("err.startup")));
+}
+
+TEST(CommandTable, RegistersTheCommandsInOrder) {
+    TempDir dir;
+    StateStore store([&dir]() -> Result<std::string> { return dir.path(); });
+    CommandTable table;
+    register_shortcut_commands(table, ShortcutContext{store});
+    register_startup_command(table, ShortcutContext{store});
+    std::vector<std::string> names;
+    for (const auto& c : table.commands()) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"parse_shortcut", "extract_icon_data", "delete_shortcut_file",
+                                               "launch_shortcut", "open_target_folder", "set_launch_at_startup"}));
+    const Command* extract = table.find("extract_icon_data");
+    ASSERT_NE(extract, nullptr);
+    ASSERT_EQ(extract->args.size(), 3u);
+    EXPECT_EQ(extract->args[2].name, "iconIndex");
+    EXPECT_EQ(extract->args[2].type, ArgType::Int32);
+    Args args({std::string(test::data_path("lnk/lnkparse3/microsoft_example.lnk"))});
+    auto json = table.find("parse_shortcut")->run(args);
+    ASSERT_TRUE(json) << json.error();
+    EXPECT_NE(json->find("\"targetPath\":\"C:\\\\test\\\\a.txt\""), std::string::npos) << *json;
+}
+
+}  // namespace
+}  // namespace velkaro
