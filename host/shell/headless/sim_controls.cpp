@@ -28,6 +28,13 @@ void write_rect(JsonWriter& w, const Rect& r) {
     w.EndObject();
 }
 
+void write_point(JsonWriter& w, const Point& p) {
+    w.StartObject();
+    w.Key("x"); w.Int(p.x);
+    w.Key("y"); w.Int(p.y);
+    w.EndObject();
+}
+
 Result<rapidjson::Document> parse_object(const std::string& text, const char* what) {
     rapidjson::Document doc;
     doc.Parse(text.c_str(), text.size());
@@ -68,12 +75,7 @@ void register_shell_facilities(CommandTable& table, SimulatedShell& shell) {
     table.add("shell.cursor_position", {}, [&shell](Args&) -> Result<std::string> {
         Result<Point> p = shell.cursor_position();
         if (!p) return fail(p.error());
-        return write_json([&](JsonWriter& w) {
-            w.StartObject();
-            w.Key("x"); w.Int(p->x);
-            w.Key("y"); w.Int(p->y);
-            w.EndObject();
-        });
+        return write_json([&](JsonWriter& w) { write_point(w, *p); });
     });
     table.add("shell.current_monitor", {}, [&shell](Args&) -> Result<std::string> {
         ShellWindow* window = shell.window(kMainWindowLabel);
@@ -88,12 +90,7 @@ void register_shell_facilities(CommandTable& table, SimulatedShell& shell) {
         if (!window) return fail("no main window");
         Result<Point> p = window->outer_position();
         if (!p) return fail(p.error());
-        return write_json([&](JsonWriter& w) {
-            w.StartObject();
-            w.Key("x"); w.Int(p->x);
-            w.Key("y"); w.Int(p->y);
-            w.EndObject();
-        });
+        return write_json([&](JsonWriter& w) { write_point(w, *p); });
     });
     table.add("shell.outer_size", {}, [&shell](Args&) -> Result<std::string> {
         ShellWindow* window = shell.window(kMainWindowLabel);
