@@ -1,0 +1,215 @@
+// The Windows host's side of the shortcut services: the shell's link object,
+// the shell's icons drawn through GDI, ShellExecuteW and explorer.exe, and
+// reg.exe for the Run value.
+#include "host/shortcuts/shortcut_platform.hpp"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <vector>
+
+#include "host/shortcuts/icon_pipeline.hpp"
+#include "host/system/com_error.hpp"
+#include "host/system/environment.hpp"
+#include "host/system/os_error.hpp"
+#include "host/system/process.hpp"
+#include "host/system/utf16_win.hpp"
+#include "host/system/win_handles.hpp"
+#include "i18n/host/catalog.hpp"
+
+// kernel32 exports it; MinGW's headers don't declare it.
+extern "C" __declspec(dllimport) LONG WINAPI GetCurrentPackageFullName(UINT32* length, PWSTR name);
+
+namespace velkaro {
+namespace {
+
+constexpr LONG kNoPackage = 15700;  // APPMODEL_ERROR_NO_PACKAGE
+
+std::u16string buffer_text(const std::vector<wchar_t>& buffer) {
+    std::size_t n = 0;
+    while (n < buffer.size() && buffer[n] != 0) ++n;
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n);
+}
+
+bool valid_icon(HICON icon) { return icon != nullptr && icon != reinterpret_cast<HICON>(-1); }
+
+// Draws the icon at its own size (clamped) into a top-down 32-bit DIB.
+std::expected<std::string, std::string> icon_to_data_url(HICON icon) {
+    std::optional<IconSize> bitmap_size;
+    bool has_color = true;
+    ICONINFO info{};
+    if (::GetIconInfo(icon, &info)) {
+        win::Bitmap color(info.hbmColor);
+        win::Bitmap mask(info.hbmMask);
+        has_color = color.valid();
+        BITMAP bm{};
+        if (::GetObjectW(has_color ? color.get() : mask.get(), sizeof bm, &bm) && bm.bmWidth >= 1 && bm.bmHeight >= 1)
+            bitmap_size = IconSize{bm.bmWidth, bm.bmHeight};
+    }
+    const IconSize size = icon_render_size(bitmap_size, has_color);
+
+    win::MemoryDc dc(::CreateCompatibleDC(nullptr));
+    if (!dc) return std::unexpected(std::string("CreateCompatibleDC failed"));
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = size.width;
+    bmi.bmiHeader.biHeight = -size.height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    win::Bitmap dib(::CreateDIBSection(dc.get(), &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib) return std::unexpected("CreateDIBSection failed: " + com_error_text(HRESULT_FROM_WIN32(::GetLastError())));
+    if (!bits) return std::unexpected(std::string("CreateDIBSection failed"));
+    std::vector<std::uint8_t> pixels;
+    {
+        win::SelectedObject selected(dc.get(), dib.get());
+        if (!::DrawIconEx(dc.get(), 0, 0, icon, size.width, size.height, 0, nullptr, DI_NORMAL))
+            return std::unexpected(std::string("DrawIconEx failed"));
+        ::GdiFlush();
+        const auto* first = static_cast<const std::uint8_t*>(bits);
+        pixels.assign(first, first + static_cast<std::size_t>(size.width) * size.height * 4);
+    }
+    return bgra_to_data_url(size.width, size.height, std::move(pixels));
+}
+
+std::expected<std::string, std::string> shell_icon_data_url(const std::wstring& path, UINT flags) {
+    SHFILEINFOW info{};
+    if (!::SHGetFileInfoW(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | flags) || !valid_icon(info.hIcon))
+        return std::unexpected(std::string("shell returned no icon"));
+    win::Icon icon(info.hIcon);
+    return icon_to_data_url(icon.get());
+}
+
+std::wstring system_folder_file(bool windows_folder, const wchar_t* name) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT n = windows_folder ? ::GetWindowsDirectoryW(folder, MAX_PATH) : ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return name;
+    std::wstring path(folder, n);
+    if (path.back() != L'\\') path.push_back(L'\\');
+    return path + name;
+}
+
+}  // namespace
+
+std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path) {
+    auto wide = utf8_to_wide(path);
+    if (!wide) return std::unexpected(os_error_text(ERROR_NO_UNICODE_TRANSLATION));
+    win::ComApartment apartment(COINIT_APARTMENTTHREADED);
+    win::ComPtr<IShellLinkW> link;
+    HRESULT hr = ::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void());
+    if (FAILED(hr)) return std::unexpected(com_error_text(hr));
+    win::ComPtr<IPersistFile> file;
+    if (FAILED(hr = link.as(file))) return std::unexpected(com_error_text(hr));
+    if (FAILED(hr = file->Load(wide->c_str(), STGM_READ))) return std::unexpected(com_error_text(hr));
+
+    LinkFields fields;
+    std::vector<wchar_t> buffer;
+    auto fill = [&buffer](std::size_t units) { buffer.assign(units, L'\0'); };
+
+    fill(kTargetPathUnits);
+    if (FAILED(hr = link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, SLGP_RAWPATH)))
+        return std::unexpected(com_error_text(hr));
+    fields.target_path = buffer_text(buffer);
+    fill(kArgumentsUnits);
+    if (FAILED(hr = link->GetArguments(buffer.data(), static_cast<int>(buffer.size()))))
+        return std::unexpected(com_error_text(hr));
+    fields.arguments = buffer_text(buffer);
+    fill(kWorkingDirectoryUnits);
+    if (FAILED(hr = link->GetWorkingDirectory(buffer.data(), static_cast<int>(buffer.size()))))
+        return std::unexpected(com_error_text(hr));
+    fields.working_directory = buffer_text(buffer);
+    fill(kIconLocationUnits);
+    int icon_index = 0;
+    if (FAILED(hr = link->GetIconLocation(buffer.data(), static_cast<int>(buffer.size()), &icon_index)))
+        return std::unexpected(com_error_text(hr));
+    fields.icon_location = buffer_text(buffer);
+    fields.icon_index = icon_index;
+    // The rest is optional: a failure leaves the field at its default.
+    fill(kDescriptionUnits);
+    if (SUCCEEDED(link->GetDescription(buffer.data(), static_cast<int>(buffer.size()))))
+        fields.description = buffer_text(buffer);
+    int show = 1;
+    if (SUCCEEDED(link->GetShowCmd(&show))) fields.show_command = static_cast<std::uint32_t>(show);
+    WORD hotkey = 0;
+    if (SUCCEEDED(link->GetHotkey(&hotkey))) fields.hotkey = hotkey;
+    return fields;
+}
+
+std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate) {
+    auto wide = utf8_to_wide(candidate.path);
+    if (!wide) return std::unexpected(std::string("path is no text"));
+    std::expected<std::string, std::string> url = std::unexpected(std::string("icon resource not found"));
+    HICON large = nullptr;
+    HICON small = nullptr;
+    if (::ExtractIconExW(wide->c_str(), candidate.index, &large, &small, 1) != 0) {
+        win::Icon large_icon(valid_icon(large) ? large : nullptr);
+        win::Icon small_icon(valid_icon(small) ? small : nullptr);
+        const HICON taken = large_icon ? large_icon.get() : small_icon.get();
+        url = taken ? icon_to_data_url(taken) : std::unexpected(std::string("icon resource is empty"));
+        if (url) return url;
+        if (taken) {
+            if (auto small_url = shell_icon_data_url(*wide, SHGFI_SMALLICON)) return small_url;
+            return url;
+        }
+    }
+    // No icon resource at that index: the shell's own icon for the file.
+    SHFILEINFOW info{};
+    if (::SHGetFileInfoW(wide->c_str(), 0, &info, sizeof info, SHGFI_ICON) && valid_icon(info.hIcon)) {
+        win::Icon icon(info.hIcon);
+        if (auto shell_url = icon_to_data_url(icon.get())) return shell_url;
+    }
+    return shell_icon_data_url(*wide, SHGFI_SMALLICON);
+}
+
+Status launch_target(const std::string& target, const std::string& arguments,
+                     const std::optional<std::string>& working_directory) {
+    auto file = utf8_to_wide(target);
+    auto parameters = utf8_to_wide(arguments);
+    std::optional<std::wstring> folder;
+    if (working_directory) folder = utf8_to_wide(*working_directory);
+    if (!file || !parameters || (working_directory && !folder)) return fail(localize("err.launch_failed"));
+    win::ComApartment apartment;  // the shell may hand the start to COM handlers
+    const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
+        nullptr, L"open", file->c_str(), parameters->c_str(), folder ? folder->c_str() : nullptr, SW_SHOWNORMAL));
+    if (result <= 32) return fail(localize("err.launch_failed"));
+    return {};
+}
+
+Status open_location(const std::string& target) {
+    // explorer.exe from the Windows folder, never one found beside the host
+    // or in its current folder.
+    ChildSpec spec{wide_to_utf8(system_folder_file(true, L"explorer.exe")), {"/select,\"" + target + "\""}, {}};
+    auto started = start_detached(spec);
+    if (!started) return fail(localize_with("err.open_folder", os_error_text(started.error())));
+    return {};
+}
+
+Status apply_launch_at_startup(bool enabled) {
+    UINT32 length = 0;
+    if (::GetCurrentPackageFullName(&length, nullptr) != kNoPackage) {
+        // The packaged way, the startup task, needs the Windows Runtime layer,
+        // which this build does not have yet.
+        return fail(localize_with("err.startup", com_error_text(E_NOTIMPL)));
+    }
+    static constexpr const char* kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    ChildSpec spec;
+    // reg.exe from the system folder, for the same reason as explorer.exe.
+    spec.program = wide_to_utf8(system_folder_file(false, L"reg.exe"));
+    if (enabled) {
+        int code = 0;
+        auto exe = running_executable_path(code);
+        if (!exe) return fail(localize_with("err.startup", os_error_text(code)));
+        spec.args = {"add", kRunKey, "/v", kProductName, "/t", "REG_SZ", "/d", "\"" + *exe + "\"", "/f"};
+    } else {
+        spec.args = {"delete", kRunKey, "/v", kProductName, "/f"};
+    }
+    auto exit_code = run_and_wait(spec, std::chrono::milliseconds::max());
+    if (!exit_code) return fail(localize_with("err.startup", os_error_text(exit_code.error())));
+    if (enabled && *exit_code != 0) return fail(localize("err.startup_registry"));
+    return {};
+}
+
+}  // namespace velkaro

@@ -1,0 +1,152 @@
+#include "host/system/files.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "host/system/os_error.hpp"
+#include "host/system/utf16_win.hpp"
+#include "host/system/win_handles.hpp"
+
+namespace velkaro {
+namespace {
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The wide form of a path, or the error for text that is no UTF-8.
+Result<std::wstring> wide_path(const std::string& path) {
+    auto wide = utf8_to_wide(path);
+    if (!wide || wide->empty()) return fail(os_error_text(wide ? ERROR_PATH_NOT_FOUND : ERROR_NO_UNICODE_TRANSLATION));
+    return std::move(*wide);
+}
+
+// Where the folders a path names begin: after "C:\", after "\\?\C:\",
+// after "\\server\share\", or at the start of a relative path.
+std::size_t first_folder_start(const std::wstring& path) {
+    std::size_t pos = 0;
+    const auto separator_at = [&](std::size_t i) { return i < path.size() && is_separator(path[i]); };
+    if (separator_at(0) && separator_at(1)) {
+        if (path.size() >= 4 && (path[2] == L'?' || path[2] == L'.') && separator_at(3)) {
+            pos = 4;  // a device path: a drive follows
+        } else {
+            pos = 2;  // server and share are no folders to create
+            for (int part = 0; part < 2; ++part) {
+                while (pos < path.size() && !is_separator(path[pos])) ++pos;
+                if (pos < path.size()) ++pos;
+            }
+            return pos;
+        }
+    }
+    if (path.size() >= pos + 2 && path[pos + 1] == L':') pos += 2;
+    while (separator_at(pos)) ++pos;
+    return pos;
+}
+
+DWORD attributes_of(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
+
+}  // namespace
+
+Result<EntryKind> entry_kind(const std::string& path) {
+    auto wide = wide_path(path);
+    if (!wide) return fail(wide.error());
+    const DWORD attributes = attributes_of(*wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return EntryKind::Missing;
+        return fail(os_error_text(static_cast<int>(err)));
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::Other;
+    return EntryKind::File;
+}
+
+Status create_directories(const std::string& path) {
+    auto wide = wide_path(path);
+    if (!wide) return fail(wide.error());
+    std::size_t pos = first_folder_start(*wide);
+    while (pos < wide->size()) {
+        std::size_t end = pos;
+        while (end < wide->size() && !is_separator((*wide)[end])) ++end;
+        const std::wstring partial = wide->substr(0, end);
+        pos = end + 1;
+        if (end == 0 || is_separator(partial.back())) continue;
+        // An existing folder is left alone, even one whose parent we may not
+        // create in.
+        const DWORD attributes = attributes_of(partial);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            return fail(os_error_text(ERROR_DIRECTORY));
+        }
+        if (::CreateDirectoryW(partial.c_str(), nullptr)) continue;
+        const DWORD err = ::GetLastError();
+        // Made by someone else between the two calls.
+        const DWORD now = attributes_of(partial);
+        if (err == ERROR_ALREADY_EXISTS && now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        return fail(os_error_text(static_cast<int>(err)));
+    }
+    return {};
+}
+
+Result<std::string> read_whole_file(const std::string& path) {
+    auto wide = wide_path(path);
+    if (!wide) return fail(wide.error());
+    win::FileHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return fail(last_os_error_text());
+    std::string content;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0)
+        content.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return fail(last_os_error_text());
+        if (got == 0) break;
+        content.append(buffer, got);
+    }
+    return content;
+}
+
+Status replace_file_atomically(const std::string& path, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    auto target = wide_path(path);
+    if (!target) return fail(target.error());
+    const std::string temp_name =
+        path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
+    auto temp = wide_path(temp_name);
+    if (!temp) return fail(temp.error());
+
+    win::FileHandle file(::CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr));
+    if (!file) return fail(last_os_error_text());
+    auto abandon = [&](DWORD err) {
+        file.reset();
+        ::DeleteFileW(temp->c_str());
+        return fail(os_error_text(static_cast<int>(err)));
+    };
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!::WriteFile(file.get(), data, chunk, &written, nullptr)) return abandon(::GetLastError());
+        data += written;
+        left -= written;
+    }
+    if (!::FlushFileBuffers(file.get())) return abandon(::GetLastError());
+    if (!file.close_checked()) return abandon(::GetLastError());
+    // The write-through flag returns only once the new name is on disk.
+    if (!::MoveFileExW(temp->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return abandon(::GetLastError());
+    return {};
+}
+
+std::string join_path(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string out = folder;
+    if (out.back() != '\\' && out.back() != '/') out.push_back('\\');
+    out.append(name);
+    return out;
+}
+
+}  // namespace velkaro
