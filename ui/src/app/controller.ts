@@ -17,7 +17,8 @@ import {
   shortcutNeighbour,
   sortedGroups,
   uniqueName,
-  visibleShortcuts,
+  sortShortcuts,
+  matchesFilter,
 } from '../model/library';
 import { canAutoHide, isHiddenDockedWindow, isPointerInDockTrigger } from '../model/dock';
 import { exportFileName, exportText, validateImport, ImportError } from '../model/validate';
@@ -130,7 +131,9 @@ export function createController(deps: Deps) {
   });
 
   const groupsInOrder = computed(() => sortedGroups(state.data.groups));
-  const visible = computed(() => visibleShortcuts(state.data.shortcuts, state.activeGroupId, locale.value));
+  // Sorting doesn't depend on the filter, so a filter switch only filters.
+  const sorted = computed(() => sortShortcuts(state.data.shortcuts, locale.value));
+  const visible = computed(() => sorted.value.filter((s) => matchesFilter(s, state.activeGroupId)));
 
   let toastTimer: ReturnType<typeof setTimeout> | undefined;
   let snapTimer: ReturnType<typeof setInterval> | undefined;
@@ -792,6 +795,7 @@ export function createController(deps: Deps) {
   return {
     state,
     sortedGroups: groupsInOrder,
+    sortedShortcuts: sorted,
     visibleShortcuts: visible,
     t: tr,
     notify,

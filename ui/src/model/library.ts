@@ -68,22 +68,28 @@ export function groupLabel(group: GroupRecord): string {
   return group.name;
 }
 
+/** The display order: sortOrder, then the name in the UI locale, then list order. */
+export function sortShortcuts(shortcuts: readonly ShortcutRecord[], localeCode?: string): ShortcutRecord[] {
+  const compare = collator(localeCode).compare;
+  return shortcuts
+    .map((item, index) => ({ item, index, order: item.sortOrder, name: item.name }))
+    .sort((a, b) => a.order - b.order || compare(a.name, b.name) || a.index - b.index)
+    .map((e) => e.item);
+}
+
+/** Favorites shows every favorite plus the entries of its own group. */
+export function matchesFilter(entry: ShortcutRecord, activeGroupId: string): boolean {
+  if (activeGroupId === ALL_GROUPS) return true;
+  if (activeGroupId === GROUP_COMMON) return entry.isFavorite || entry.groupId === GROUP_COMMON;
+  return entry.groupId === activeGroupId;
+}
+
 export function visibleShortcuts(
   shortcuts: readonly ShortcutRecord[],
   activeGroupId: string,
   localeCode?: string,
 ): ShortcutRecord[] {
-  const compare = collator(localeCode).compare;
-  const ordered = shortcuts
-    .map((item, index) => ({ item, index }))
-    .sort(
-      (a, b) =>
-        a.item.sortOrder - b.item.sortOrder || compare(a.item.name, b.item.name) || a.index - b.index,
-    )
-    .map((e) => e.item);
-  if (activeGroupId === ALL_GROUPS) return ordered;
-  if (activeGroupId === GROUP_COMMON) return ordered.filter((s) => s.isFavorite || s.groupId === GROUP_COMMON);
-  return ordered.filter((s) => s.groupId === activeGroupId);
+  return sortShortcuts(shortcuts, localeCode).filter((s) => matchesFilter(s, activeGroupId));
 }
 
 export function nextGroupOrder(groups: readonly GroupRecord[]): number {

@@ -94,7 +94,7 @@ test.describe('start-up and the main view', () => {
     await page.setViewportSize({ width: 640, height: 640 });
     await app.shot('tiles-wide');
     await page.locator('.group-tab[data-group-id="group-common"]').click();
-    await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['Ship', 'Lite']);
+    await expect(page.locator('.shortcut-tile:visible .tile-name')).toHaveText(['Ship', 'Lite']);
     expect(app.pageErrors).toEqual([]);
   });
 });

@@ -21,7 +21,7 @@ describe('main view', () => {
     const { wrapper } = await mountWith(host);
     expect(wrapper.findAll('.groupbar button').map((b) => b.text())).toEqual(['All', '+']);
     expect(wrapper.find('.empty .empty-title').text()).toBe('Drag desktop shortcuts here');
-    expect(wrapper.find('.shortcut-grid').exists()).toBe(false);
+    expect(wrapper.find('.shortcut-grid').attributes('style')).toContain('display: none');
     wrapper.unmount();
   });
 
