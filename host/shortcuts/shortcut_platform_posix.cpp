@@ -90,6 +90,8 @@ std::expected<std::string, std::string> theme_icon_data_url(const std::string& p
 
 }  // namespace
 
+std::shared_ptr<void> begin_link_session() { return nullptr; }
+
 std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path) {
     auto bytes = read_whole_file(path);
     if (!bytes) return std::unexpected(bytes.error());

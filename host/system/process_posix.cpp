@@ -4,6 +4,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -81,11 +82,16 @@ std::expected<void, int> start_detached(const ChildSpec& spec) {
     if (!pid) return std::unexpected(pid.error());
     // Only this child's exit is collected, so other waits of the host are
     // not disturbed; the thread ends with the child.
-    std::thread([p = *pid] {
-        int status = 0;
-        while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    try {
+        std::thread([p = *pid] {
+            int status = 0;
+            while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child runs all the same; its exit status
+        // then waits for the host's end.
+    }
     return {};
 }
 
