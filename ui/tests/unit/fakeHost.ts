@@ -53,6 +53,10 @@ export class FakeHost {
     return this.calls.map((c) => c.cmd);
   }
 
+  sent(cmd: string): { cmd: string; args: Record<string, unknown> }[] {
+    return this.calls.filter((c) => c.cmd === cmd);
+  }
+
   count(cmd: string): number {
     return this.calls.filter((c) => c.cmd === cmd).length;
   }
