@@ -22,5 +22,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # The static zlib rather than its import library, for the same reason.
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# Test programs run under Wine; the scripts set up its prefix.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test programs run under Wine in the build tree's own prefix
+# (tests/win/wine-prefix makes it).
+get_filename_component(VELKARO_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKARO_SOURCE_ROOT}/tests/win/wine-run)

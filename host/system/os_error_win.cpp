@@ -17,7 +17,9 @@ std::string os_error_text(int code) {
     while (!message.empty() && (message.back() == L' ' || message.back() == L'\r' || message.back() == L'\n' ||
                                 message.back() == L'\t'))
         message.remove_suffix(1);
-    return wide_to_utf8(message) + " (os error " + std::to_string(static_cast<unsigned long>(code)) + ")";
+    std::string detail = "(os error " + std::to_string(static_cast<unsigned long>(code)) + ")";
+    if (message.empty()) return detail;  // a code the system has no text for
+    return wide_to_utf8(message) + " " + detail;
 }
 
 int last_os_error() { return static_cast<int>(::GetLastError()); }
