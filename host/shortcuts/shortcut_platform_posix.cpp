@@ -3,6 +3,7 @@
 #include "host/shortcuts/shortcut_platform.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,61 @@ namespace {
 
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Links are small; anything bigger than this is not read as one.
+constexpr std::size_t kMaxLinkBytes = 16u << 20;
+// Icon sources can be large DLLs, but a link's target may be any file (a
+// film, a disk image): only files that start like an icon source are read,
+// and only up to this size.
+constexpr std::size_t kMaxIconSourceBytes = 256u << 20;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The whole file when it holds at most limit bytes; else EFBIG. With
+// head_only, just its first limit bytes. Errors are OS error codes.
+std::expected<std::string, int> read_file(const std::string& path, std::size_t limit, bool head_only = false) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(errno);
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        const std::size_t want = std::min(sizeof buffer, limit + 1 - out.size());
+        const ssize_t n = ::read(fd.get(), buffer, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errno);
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > limit) {
+            if (!head_only) return std::unexpected(EFBIG);
+            out.resize(limit);
+            return out;
+        }
+        if (n == 0) return out;
+    }
+}
+
+bool looks_like_icon_source(const std::string& path) {
+    auto head = read_file(path, 8, true);
+    if (!head || head->size() < 4) return false;
+    const std::string& h = *head;
+    const bool png = h.size() == 8 && h == std::string("\x89PNG\r\n\x1a\n", 8);
+    const bool ico = h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0;
+    const bool pe = h[0] == 'M' && h[1] == 'Z';
+    return png || ico || pe;
 }
 
 // Relative paths are made absolute against the host's folder, so that a
@@ -93,13 +149,15 @@ std::expected<std::string, std::string> theme_icon_data_url(const std::string& p
 std::shared_ptr<void> begin_link_session() { return nullptr; }
 
 std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path) {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return std::unexpected(bytes.error());
+    auto bytes = read_file(path, kMaxLinkBytes);
+    if (!bytes) return std::unexpected(os_error_text(bytes.error()));
     return read_lnk(as_bytes(*bytes));
 }
 
 std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate) {
-    auto bytes = read_whole_file(candidate.path);
+    auto bytes = looks_like_icon_source(candidate.path)
+                     ? read_file(candidate.path, kMaxIconSourceBytes)
+                     : std::expected<std::string, int>(std::unexpected(0));
     if (bytes) {
         auto image = load_icon_from_bytes(as_bytes(*bytes), candidate.index);
         if (image) {

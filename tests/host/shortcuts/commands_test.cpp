@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/bridge/command_table.hpp"
+#include "host/shortcuts/icon_pipeline.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
 #include "host/shortcuts/shortcut_commands.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
@@ -130,6 +131,11 @@ TEST(ExtractIcon, TriesTheIconPathThenTheTarget) {
     EXPECT_TRUE(extract_icon_data_url(dir.file("nothing.ico"), ico, 5));  // the target gives it
     EXPECT_TRUE(extract_icon_data_url(ico + ",0", "", 9));                // comma form replaces the index
     EXPECT_TRUE(extract_icon_data_url("  \"" + ico + "\" ", "", 0));
+    // A PNG file is its own icon.
+    auto png = encode_png_rgba(16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 200));
+    ASSERT_TRUE(png);
+    test::write_bytes(dir.file("logo.png"), *png);
+    EXPECT_TRUE(extract_icon_data_url(dir.file("logo.png"), "", 0));
     const std::tuple<std::string, std::string, std::int32_t> none[] = {
         {"", "", 0},
         {dir.file("folder"), "", 0},          // a folder is not a file
