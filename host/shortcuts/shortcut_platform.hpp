@@ -3,7 +3,6 @@
 // (_posix.cpp, _win.cpp) implements these; every rule around them lives in
 // the portable shortcut_service.cpp so that both hosts share it.
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,11 +11,6 @@
 #include "host/shortcuts/link_fields.hpp"
 
 namespace velkaro {
-
-// Held by parse_shortcut from before the link is read until its icon is
-// made: on Windows the thread's COM initialisation (balanced when released),
-// nothing elsewhere.
-std::shared_ptr<void> begin_link_session();
 
 // The link's fields, or the detail for err.read_shortcut (the COM error text
 // on Windows, the reader's reason or the OS error text elsewhere).

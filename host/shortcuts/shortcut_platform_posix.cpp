@@ -146,8 +146,6 @@ std::expected<std::string, std::string> theme_icon_data_url(const std::string& p
 
 }  // namespace
 
-std::shared_ptr<void> begin_link_session() { return nullptr; }
-
 std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path) {
     auto bytes = read_file(path, kMaxLinkBytes);
     if (!bytes) return std::unexpected(os_error_text(bytes.error()));

@@ -25,7 +25,6 @@ bool blank(std::string_view s) { return trim_white_space(s).empty(); }
 Result<ShortcutInfo> parse_shortcut(const std::string& path) {
     if (!has_lnk_extension(path)) return fail(localize("err.lnk_only"));
     if (!entry_present(path)) return fail(localize("msg.shortcut_gone"));
-    const auto session = begin_link_session();
     auto fields = read_shortcut_fields(path);
     if (!fields) return fail(localize_with("err.read_shortcut", fields.error()));
     ShortcutInfo info = shortcut_info_from_fields(path, *fields);
