@@ -174,21 +174,21 @@ std::expected<std::string, std::string> candidate_icon_data_url(const IconCandid
 
 Status launch_target(const std::string& target, const std::string& arguments,
                      const std::optional<std::string>& working_directory) {
-    ChildSpec spec;
-    spec.program = absolute(target);
-    if (working_directory) spec.working_directory = absolute(*working_directory);
+    ChildSpec child;
+    child.program = absolute(target);
+    if (working_directory) child.working_directory = absolute(*working_directory);
     struct stat st {};
-    const bool program = ::stat(spec.program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                         ::access(spec.program.c_str(), X_OK) == 0;
+    const bool program = ::stat(child.program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                         ::access(child.program.c_str(), X_OK) == 0;
     if (program) {
-        spec.args = split_windows_arguments(arguments);
+        child.args = split_windows_arguments(arguments);
     } else {
         // Documents and folders go to the desktop's opener, which takes one
         // path and no arguments.
-        spec.args = {spec.program};
-        spec.program = "xdg-open";
+        child.args = {child.program};
+        child.program = "xdg-open";
     }
-    if (!start_detached(spec)) return fail(localize("err.launch_failed"));
+    if (!start_detached(child)) return fail(localize("err.launch_failed"));
     return {};
 }
 

@@ -16,10 +16,10 @@ struct ChildSpec {
 // Starts the child and answers once it runs (or once the system said it
 // can't). The host never waits for it; its exit is collected in the
 // background so that no zombie remains. The error is the OS error code.
-std::expected<void, int> start_detached(const ChildSpec& spec);
+std::expected<void, int> start_detached(const ChildSpec& child);
 
 // Starts the child and waits for its exit code. A child still running at the
 // deadline is killed and counts as failed with exit code -1.
-std::expected<int, int> run_and_wait(const ChildSpec& spec, std::chrono::milliseconds limit);
+std::expected<int, int> run_and_wait(const ChildSpec& child, std::chrono::milliseconds limit);
 
 }  // namespace velkaro

@@ -27,7 +27,7 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int prepare(const ChildSpec& spec, bool own_session) {
+    int prepare(const ChildSpec& child, bool own_session) {
         if (!ok_ || !actions_ok_) return ENOMEM;
         // The child starts with an empty signal mask and default handlers,
         // whatever the host has blocked or ignored.
@@ -42,20 +42,20 @@ public:
         int rc = posix_spawnattr_setflags(&attr_, flags);
         if (rc == 0) rc = posix_spawnattr_setsigmask(&attr_, &none);
         if (rc == 0) rc = posix_spawnattr_setsigdefault(&attr_, &defaults);
-        if (rc == 0 && !spec.working_directory.empty())
-            rc = posix_spawn_file_actions_addchdir_np(&actions_, spec.working_directory.c_str());
+        if (rc == 0 && !child.working_directory.empty())
+            rc = posix_spawn_file_actions_addchdir_np(&actions_, child.working_directory.c_str());
         return rc;
     }
 
-    int spawn(const ChildSpec& spec, pid_t& pid) {
+    int spawn(const ChildSpec& child, pid_t& pid) {
         std::vector<char*> argv;
-        argv.reserve(spec.args.size() + 2);
-        argv.push_back(const_cast<char*>(spec.program.c_str()));
-        for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.reserve(child.args.size() + 2);
+        argv.push_back(const_cast<char*>(child.program.c_str()));
+        for (const auto& a : child.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        const bool search = spec.program.find('/') == std::string::npos;
-        return search ? posix_spawnp(&pid, spec.program.c_str(), &actions_, &attr_, argv.data(), environ)
-                      : posix_spawn(&pid, spec.program.c_str(), &actions_, &attr_, argv.data(), environ);
+        const bool search = child.program.find('/') == std::string::npos;
+        return search ? posix_spawnp(&pid, child.program.c_str(), &actions_, &attr_, argv.data(), environ)
+                      : posix_spawn(&pid, child.program.c_str(), &actions_, &attr_, argv.data(), environ);
     }
 
 private:
@@ -65,20 +65,20 @@ private:
     bool actions_ok_ = false;
 };
 
-std::expected<pid_t, int> start(const ChildSpec& spec, bool own_session) {
-    if (spec.program.empty()) return std::unexpected(ENOENT);
+std::expected<pid_t, int> start(const ChildSpec& child, bool own_session) {
+    if (child.program.empty()) return std::unexpected(ENOENT);
     SpawnSetup setup;
-    int rc = setup.prepare(spec, own_session);
+    int rc = setup.prepare(child, own_session);
     pid_t pid = -1;
-    if (rc == 0) rc = setup.spawn(spec, pid);
+    if (rc == 0) rc = setup.spawn(child, pid);
     if (rc != 0) return std::unexpected(rc);
     return pid;
 }
 
 }  // namespace
 
-std::expected<void, int> start_detached(const ChildSpec& spec) {
-    auto pid = start(spec, true);
+std::expected<void, int> start_detached(const ChildSpec& child) {
+    auto pid = start(child, true);
     if (!pid) return std::unexpected(pid.error());
     // Only this child's exit is collected, so other waits of the host are
     // not disturbed; the thread ends with the child.
@@ -95,8 +95,8 @@ std::expected<void, int> start_detached(const ChildSpec& spec) {
     return {};
 }
 
-std::expected<int, int> run_and_wait(const ChildSpec& spec, std::chrono::milliseconds limit) {
-    auto pid = start(spec, false);
+std::expected<int, int> run_and_wait(const ChildSpec& child, std::chrono::milliseconds limit) {
+    auto pid = start(child, false);
     if (!pid) return std::unexpected(pid.error());
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
