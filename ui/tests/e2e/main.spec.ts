@@ -20,6 +20,15 @@ test.describe('start-up and the main view', () => {
     expect(app.pageErrors).toEqual([]);
   });
 
+  test('with no host language the view follows the browser, and the host follows the view', async ({ launch }) => {
+    const app = await launch({ lang: 'C', browserLocale: 'ja-JP' });
+    await expect(app.page.locator('.toolbar-settings')).toHaveText('設定');
+    await expect(app.page.locator('.group-tab').first()).toHaveText('すべて');
+    expect(app.host.sent('set_language').map((r) => r.args.locale)).toEqual(['ja-JP']);
+    await app.page.locator('.title-btn.minimize').hover();
+    await expect(app.page.locator('.title-btn.minimize')).toHaveAttribute('title', '最小化');
+  });
+
   test('a foreign built-in name is shown translated; a user group named like one is not', async ({ launch }) => {
     const state = storedState({
       groups: [
