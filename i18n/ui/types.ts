@@ -19,7 +19,7 @@ export type CheckedDictionary<D> = {
     ? D[K] extends string
       ? SameSet<Placeholders<D[K]>, Placeholders<(typeof zhCN)[K]>> extends true
         ? D[K]
-        : `placeholders differ from the reference for ${K}`
+        : { placeholdersDifferFromTheReference: K }
       : string
     : string;
 } & { [K in Exclude<keyof D, MessageKey>]: never };
