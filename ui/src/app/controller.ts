@@ -141,6 +141,8 @@ export function createController(deps: Deps) {
   let endDragSubscription: (() => void) | undefined;
   let listening = false;
   let destroyed = false;
+  let continued = false;
+  let retrying = false;
 
   const { invoke, dialogs } = deps;
 
@@ -258,6 +260,8 @@ export function createController(deps: Deps) {
   }
 
   async function continueStartup(): Promise<void> {
+    if (continued) return;
+    continued = true;
     await applyLanguage();
     void hydrateMissingShortcutIcons();
     try {
@@ -280,8 +284,13 @@ export function createController(deps: Deps) {
 
   /** The banner's retry: a load that now succeeds finishes the start-up. */
   async function retryLoad(): Promise<void> {
-    if (state.loaded) return;
-    if (await loadState()) await continueStartup();
+    if (state.loaded || retrying) return;
+    retrying = true;
+    try {
+      if (await loadState()) await continueStartup();
+    } finally {
+      retrying = false;
+    }
   }
 
   function destroy(): void {

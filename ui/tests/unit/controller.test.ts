@@ -64,7 +64,10 @@ describe('start-up', () => {
     expect(host.count('save_app_state')).toBe(0);
 
     host.on('get_app_state', () => JSON.parse(JSON.stringify(host.stored)));
-    await c.retryLoad();
+    // A second press while the first retry is out changes nothing.
+    await Promise.all([c.retryLoad(), c.retryLoad()]);
+    expect(host.count('get_app_state')).toBe(2);
+    expect(host.eventHandlers.size).toBe(1);
     expect(c.state.loadError).toBe('');
     expect(c.state.data.shortcuts.map((s) => s.name)).toEqual(['Kept']);
     const after = host.names().slice(host.names().lastIndexOf('get_app_state'));

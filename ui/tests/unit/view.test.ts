@@ -35,7 +35,7 @@ describe('main view', () => {
         ],
       }),
     );
-    const { wrapper } = await mountWith(host);
+    const { wrapper, controller } = await mountWith(host);
     const tiles = wrapper.findAll('.shortcut-tile');
     expect(tiles).toHaveLength(3);
     expect(tiles[0].find('.tile-name').text()).toBe('<img src=x onerror=alert(1)>');
@@ -47,6 +47,19 @@ describe('main view', () => {
     expect(tiles[1].find('.tile-star').attributes('title')).toBe('Favorite');
     expect(tiles[2].find('img').exists()).toBe(false);
     expect(tiles[2].find('.tile-icon').text()).toBe('SV');
+    setLocale('de-DE');
+    await flushPromises();
+    expect(wrapper.find('.tile-star').attributes('title')).toBe('Favorit');
+    // Changes to an entry reach its tile.
+    const png = controller.state.data.shortcuts[1];
+    png.name = 'Renamed';
+    png.isFavorite = false;
+    png.groupId = 'group-common';
+    await flushPromises();
+    const tile = wrapper.findAll('.shortcut-tile')[1];
+    expect(tile.find('.tile-name').text()).toBe('Renamed');
+    expect(tile.find('.tile-star').exists()).toBe(false);
+    expect(tile.attributes('data-group')).toBe('group-common');
     wrapper.unmount();
   });
 
