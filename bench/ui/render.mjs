@@ -121,6 +121,33 @@ async function firstRender(path, withHost) {
   return Math.max(ms, full);
 }
 
+/** The browser's own cost of hiding and showing the same tiles on the static page. */
+async function staticSwitch() {
+  const { context, page } = await newPage(false);
+  await page.goto(base + '/static');
+  await page.evaluate(WAIT_FOR_GRID, ENTRIES);
+  const times = await page.evaluate(async (groups) => {
+    const nextFrame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    const tiles = [...document.querySelectorAll('.shortcut-tile')];
+    tiles.forEach((t, i) => (t.dataset.group = groups[i]));
+    const style = document.createElement('style');
+    document.head.appendChild(style);
+    const out = [];
+    for (let round = 0; round < 3; round++) {
+      for (const rule of ['[data-group="g-work"]', '[data-group="group-ungrouped"]', '']) {
+        await nextFrame();
+        const t0 = performance.now();
+        style.textContent = rule ? `.shortcut-tile:not(${rule}) { display: none; }` : '';
+        void document.body.offsetHeight;
+        out.push(performance.now() - t0);
+      }
+    }
+    return out;
+  }, state.shortcuts.map((s) => s.groupId));
+  await context.close();
+  return times;
+}
+
 async function filterSwitch() {
   const { context, page } = await newPage(true);
   await page.goto(base + '/app');
@@ -158,6 +185,7 @@ for (let i = 0; i < RUNS; i++) {
 const switchParts = await filterSwitch();
 const switches = switchParts.map((p) => p[0]);
 const scriptPart = switchParts.map((p) => p[1]);
+const staticSwitches = await staticSwitch();
 await browser.close();
 server.close();
 
@@ -170,11 +198,13 @@ const result = {
     median: +median(switches).toFixed(1),
     max: +Math.max(...switches).toFixed(1),
     scriptMedian: +median(scriptPart).toFixed(1),
+    staticPageMedian: +median(staticSwitches).toFixed(1),
   },
   bundle: { bytes: Buffer.byteLength(bundle), gzipBytes: gz },
 };
 console.log(JSON.stringify(result, null, 2));
 console.log(
   `first render ${result.firstRenderMs.app} ms vs static ${result.firstRenderMs.staticPage} ms (x${result.firstRenderRatio}); ` +
-    `filter switch median ${result.filterSwitchMs.median} ms, max ${result.filterSwitchMs.max} ms; bundle ${(gz / 1024).toFixed(1)} KB gzipped`,
+    `filter switch median ${result.filterSwitchMs.median} ms (script ${result.filterSwitchMs.scriptMedian} ms; ` +
+    `same switch on the static page ${result.filterSwitchMs.staticPageMedian} ms), max ${result.filterSwitchMs.max} ms; bundle ${(gz / 1024).toFixed(1)} KB gzipped`,
 );
