@@ -223,6 +223,26 @@ TEST(DeleteShortcut, DeniedByTheFolder) {
     EXPECT_EQ(r->message, localize("msg.delete_denied"));
 }
 
+TEST(DeleteShortcut, DeniedForAnImmutableFile) {
+    // The way to be refused that also holds for root: the immutable flag.
+    TempDir dir;
+    const std::string path = dir.file("App.lnk");
+    test::write_text(path, "x");
+    if (!test::run_tool("chattr", "chattr +i '" + path + "' 2>/dev/null && echo set")
+             .value_or("")
+             .starts_with("set"))
+        GTEST_SKIP() << "the immutable flag can't be set here";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { test::run_tool("chattr", "chattr -i '" + path + "'"); }
+    } unlock{path};
+    auto r = delete_shortcut_file(path, path);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->deleted);
+    EXPECT_EQ(r->message, localize("msg.delete_denied"));
+    EXPECT_TRUE(test::exists(path));
+}
+
 TEST(RemoveFile, OtherFailuresCarryTheirCode) {
     TempDir dir;
     auto r = remove_file(dir.path());  // a folder: unlink refuses with EISDIR
