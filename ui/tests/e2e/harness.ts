@@ -15,7 +15,7 @@ export { expect };
 const UI_DIR = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
 const REPO_DIR = resolve(UI_DIR, '..');
 export const BUNDLE = join(UI_DIR, 'dist/index.html');
-export const FIXTURES = resolve(REPO_DIR, process.env.VELKARO_FIXTURES ?? '../shared/fixtures');
+export const FIXTURES = resolve(REPO_DIR, process.env.VELKARO_FIXTURES ?? 'tests/data');
 
 export const CSP =
   "default-src 'none'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; img-src data:; connect-src 'none'; frame-src 'none'";
