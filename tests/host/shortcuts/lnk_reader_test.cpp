@@ -229,15 +229,24 @@ TEST(LnkReader, AgreesWithLnkinfo) {
         // The target: the stored environment form when there is one. Else our
         // reader prefers the item list's names, as the link API does, where
         // lnkinfo shows the link info's local path; they agree where that
-        // path is plain ASCII and the item list starts at "This PC" with a
-        // drive (the differing files: network_info names the mapped drive Z:
-        // in its item list and only a UNC path in its link info; sample6's
-        // local path is ANSI text of a Chinese code page, its item list holds
-        // the Unicode names).
+        // path is plain ASCII (sample6's local path is ANSI text of a Chinese
+        // code page, its item list holds the Unicode names).
         if (theirs.count("Environment variables location")) {
             EXPECT_EQ(ours->targetPath, value("Environment variables location"));
         } else if (theirs.count("Local path") && ascii(value("Local path")) && name != "lnkparse3/sample6.lnk") {
             EXPECT_EQ(ours->targetPath, value("Local path"));
+        } else if (theirs.count("Network path") && !theirs.count("Local path")) {
+            // A mapped drive: the item list names Z:\..., the link info the
+            // share \\server\share\...; the rest of the path agrees.
+            const std::string unc = value("Network path");
+            const std::string& target = ours->targetPath;
+            if (target.size() > 2 && target[1] == ':') {
+                const std::size_t share_end = unc.find('\\', unc.find('\\', 2) + 1);
+                ASSERT_NE(share_end, std::string::npos) << unc;
+                EXPECT_EQ(target.substr(2), unc.substr(share_end));
+            } else {
+                EXPECT_EQ(target, unc);
+            }
         }
         // Not compared: lnkinfo 20181227 prints the header's file-size field
         // (bytes 0x34..0x37) as "Show Window value" and its low half as "Hot
