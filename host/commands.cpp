@@ -3,13 +3,13 @@
 #include "host/bridge/json_out.hpp"
 #include "host/language.hpp"
 
-#if __has_include("host/shortcuts/shortcut_commands.hpp")
+// The service libraries a platform has are linked in by the build, which
+// says so through these definitions.
+#ifdef VELKARO_WITH_SHORTCUTS
 #include "host/shortcuts/shortcut_commands.hpp"
-#define VELKARO_WITH_SHORTCUTS 1
 #endif
-#if __has_include("host/window/window_commands.hpp")
+#ifdef VELKARO_WITH_WINDOW
 #include "host/window/window_commands.hpp"
-#define VELKARO_WITH_WINDOW 1
 #endif
 
 namespace velkaro {
