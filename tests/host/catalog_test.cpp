@@ -20,7 +20,9 @@ TEST_F(CatalogTest, EveryEntryHasTextInEveryLanguageAndThePlaceholderInAllOrNone
             EXPECT_FALSE(text.empty());
             const auto first = text.find("{0}");
             EXPECT_EQ(first != std::string_view::npos, en_has);
-            if (first != std::string_view::npos) EXPECT_EQ(text.find("{0}", first + 1), std::string_view::npos);
+            if (first != std::string_view::npos) {
+                EXPECT_EQ(text.find("{0}", first + 1), std::string_view::npos);
+            }
         }
     }
 }
