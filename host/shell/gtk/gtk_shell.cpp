@@ -1,0 +1,295 @@
+#include "host/shell/gtk/gtk_shell.hpp"
+
+#include <cstdlib>
+#include <span>
+
+#include "host/shell/gtk/embedded_gtk.hpp"
+#include "host/system/app_folder.hpp"
+
+// Last: Xlib's macros (Status among them) would rename our own words.
+#include <gdk/gdkx.h>
+#undef Status
+
+namespace velkaro {
+namespace {
+
+// Window configuration of the main window, in logical pixels.
+constexpr int kDefaultWidth = 420;
+constexpr int kDefaultHeight = 640;
+constexpr int kMinimumWidth = 360;
+constexpr int kMinimumHeight = 460;
+
+// Where X11 cannot do a thing, the operation says why instead of pretending.
+constexpr const char* kNotX11 = "the display server does not let a program place or find its windows";
+constexpr const char* kNoWindowManager = "no window manager is running to minimize the window";
+constexpr const char* kNotRealized = "the window has no native window yet";
+
+GObjectPtr<GdkPixbuf> pixbuf_from_png(std::span<const unsigned char> png) {
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()),
+                                                                        nullptr));
+    return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_stream(stream.get(), nullptr, nullptr));
+}
+
+void set_window_icons(GtkWindow* window) {
+    GList* icons = nullptr;
+    for (auto png : {embedded::icon_png_16, embedded::icon_png_24, embedded::icon_png_32, embedded::icon_png_48,
+                     embedded::icon_png_64, embedded::icon_png_128, embedded::icon_png_256}) {
+        if (GObjectPtr<GdkPixbuf> pixbuf = pixbuf_from_png(png)) icons = g_list_append(icons, pixbuf.release());
+    }
+    gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+// The tray needs the icon as a file: the compiled-in image is written to the
+// user's runtime folder, private to the user.
+Result<std::string> tray_icon_file() {
+    GCharPtr folder(g_build_filename(g_get_user_runtime_dir(), kAppIdentifier, nullptr));
+    if (g_mkdir_with_parents(folder.get(), 0700) != 0) return fail("the tray icon's folder could not be made");
+    GCharPtr path(g_build_filename(folder.get(), "velkaro-tray.png", nullptr));
+    const auto& png = embedded::icon_png_64;
+    GError* raw_error = nullptr;
+    if (!g_file_set_contents(path.get(), reinterpret_cast<const gchar*>(png.data()), static_cast<gssize>(png.size()),
+                             &raw_error)) {
+        GErrorPtr error(raw_error);
+        return fail(error->message);
+    }
+    return std::string(path.get());
+}
+
+bool is_x11(GdkWindow* window) { return GDK_IS_X11_WINDOW(window); }
+
+bool has_window_manager(GdkWindow* window) {
+    return gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
+                                               gdk_atom_intern_static_string("_NET_WM_STATE_HIDDEN"));
+}
+
+}  // namespace
+
+// ---- the main window ------------------------------------------------------
+
+int GtkMainWindow::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+
+Result<GdkRectangle> GtkMainWindow::frame_extents() {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk == nullptr) return fail(kNotRealized);
+    if (!is_x11(gdk)) return fail(kNotX11);
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    return frame;
+}
+
+Status GtkMainWindow::minimize() {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk && is_x11(gdk) && !has_window_manager(gdk)) return fail(kNoWindowManager);
+    gtk_window_iconify(window_);
+    return {};
+}
+
+Status GtkMainWindow::unminimize() {
+    gtk_window_deiconify(window_);
+    return {};
+}
+
+Result<bool> GtkMainWindow::is_minimized() {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk == nullptr) return false;
+    return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+Status GtkMainWindow::show() {
+    gtk_widget_show(GTK_WIDGET(window_));
+    return {};
+}
+
+Status GtkMainWindow::hide() {
+    gtk_widget_hide(GTK_WIDGET(window_));
+    return {};
+}
+
+Status GtkMainWindow::set_always_on_top(bool enabled) {
+    // Kept as a window state hint: a window manager applies it, now or when
+    // one starts; without one no other window stacks above ours anyway.
+    gtk_window_set_keep_above(window_, enabled ? TRUE : FALSE);
+    return {};
+}
+
+Status GtkMainWindow::set_focus() {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk && is_x11(gdk)) {
+        gtk_window_present_with_time(window_, gdk_x11_get_server_time(gdk));
+    } else {
+        gtk_window_present(window_);
+    }
+    return {};
+}
+
+Result<Point> GtkMainWindow::outer_position() {
+    Result<GdkRectangle> frame = frame_extents();
+    if (!frame) return fail(frame.error());
+    const int s = scale();
+    return Point{frame->x * s, frame->y * s};
+}
+
+Result<Size> GtkMainWindow::outer_size() {
+    Result<GdkRectangle> frame = frame_extents();
+    if (!frame) return fail(frame.error());
+    const int s = scale();
+    return Size{frame->width * s, frame->height * s};
+}
+
+Status GtkMainWindow::set_position(Point position) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk == nullptr) return fail(kNotRealized);
+    if (!is_x11(gdk)) return fail(kNotX11);
+    const int s = scale();
+    // Static gravity would place the client area; the default places the
+    // frame's corner, which is what the outer position reports.
+    gtk_window_move(window_, position.x / s, position.y / s);
+    // Later queries in the same event must see the move: let the server
+    // take it before anyone asks again.
+    gdk_display_sync(gdk_window_get_display(gdk));
+    return {};
+}
+
+Result<std::optional<Rect>> GtkMainWindow::current_monitor() {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk == nullptr) return fail(kNotRealized);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+    if (monitor == nullptr) return std::optional<Rect>();
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const int s = gdk_monitor_get_scale_factor(monitor);
+    return std::optional<Rect>(Rect{area.x * s, area.y * s, area.width * s, area.height * s});
+}
+
+Result<std::uintptr_t> GtkMainWindow::native_handle() {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk == nullptr) return fail(kNotRealized);
+    if (!is_x11(gdk)) return fail(kNotX11);
+    return static_cast<std::uintptr_t>(GDK_WINDOW_XID(gdk));
+}
+
+void GtkMainWindow::show_natively_if_hidden(std::uintptr_t) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk && !gdk_window_is_visible(gdk)) gdk_window_show(gdk);
+}
+
+Status GtkMainWindow::start_move_drag() {
+    std::optional<HeldPress> press = page_.held_press();
+    if (!press) return fail("no pointer button is held");
+    gtk_window_begin_move_drag(window_, press->button, static_cast<int>(press->root_x),
+                               static_cast<int>(press->root_y), press->time);
+    return {};
+}
+
+// ---- the shell ------------------------------------------------------------
+
+GtkShell::GtkShell(GtkApplication* application, bool automation)
+    : application_(application), automation_(automation) {}
+
+GtkShell::~GtkShell() { tear_down(); }
+
+Status GtkShell::create_main_window(Page::RequestHandler on_request) {
+    page_ = std::make_unique<Page>(std::move(on_request), automation_);
+
+    window_ = gtk_application_window_new(application_);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, kProductName);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_resizable(window, TRUE);
+    gtk_window_set_skip_taskbar_hint(window, FALSE);
+    gtk_window_set_default_size(window, kDefaultWidth, kDefaultHeight);
+    GdkGeometry hints{};
+    hints.min_width = kMinimumWidth;
+    hints.min_height = kMinimumHeight;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    set_window_icons(window);
+    gtk_container_add(GTK_CONTAINER(window), page_->widget());
+
+    main_ = std::make_unique<GtkMainWindow>(window, *page_);
+    // Closed by the system (Alt+F4, the taskbar): the window goes, and with
+    // the application's only window gone the application ends.
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* shell = static_cast<GtkShell*>(self);
+                         shell->main_.reset();
+                         shell->window_ = nullptr;
+                         if (shell->page_) shell->page_->detach();
+                     }),
+                     this);
+
+    page_->load();
+    gtk_widget_show_all(window_);
+    gtk_window_present(window);
+    return {};
+}
+
+ShellWindow* GtkShell::window(std::string_view label) {
+    if (label != kMainWindowLabel) return nullptr;
+    return main_.get();
+}
+
+Result<TrayMenu> GtkShell::build_menu(std::vector<TrayMenuItem> items) { return TrayMenu{std::move(items)}; }
+
+Status GtkShell::create_tray(TrayConfig config) {
+    if (tray_) return fail("the tray icon exists already");
+    if (icon_path_.empty()) {
+        Result<std::string> path = tray_icon_file();
+        if (!path) return fail(path.error());
+        icon_path_ = *path;
+    }
+    Result<std::unique_ptr<GtkTray>> tray = GtkTray::create(std::move(config), icon_path_);
+    if (!tray) return fail(tray.error());
+    tray_ = std::move(*tray);
+    return {};
+}
+
+bool GtkShell::has_tray(std::string_view id) { return tray_ && tray_->id() == id; }
+
+Status GtkShell::set_tray_menu(std::string_view id, TrayMenu menu) {
+    if (!has_tray(id)) return fail("no tray icon with that id");
+    return tray_->set_menu(menu);
+}
+
+Status GtkShell::request_exit(int code) {
+    exit_code_ = code;
+    g_application_quit(G_APPLICATION(application_));
+    return {};
+}
+
+void GtkShell::exit_now(int code) {
+    tear_down();
+    std::exit(code);
+}
+
+void GtkShell::tear_down() {
+    tray_.reset();
+    if (window_) gtk_widget_destroy(window_);  // its destroy handler forgets it
+    page_.reset();
+}
+
+Result<std::string> GtkShell::app_data_folder(std::string_view app_identifier) {
+    return velkaro::app_data_folder(app_identifier);
+}
+
+void GtkShell::emit_to_page(std::string json) {
+    if (page_) page_->deliver(json);
+}
+
+Result<Point> GtkShell::cursor_position() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return fail(kNotX11);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    if (pointer == nullptr) return fail("no pointer device");
+    GdkScreen* screen = nullptr;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, &screen, &x, &y);
+    const int s = main_ ? gtk_widget_get_scale_factor(window_) : 1;
+    return Point{x * s, y * s};
+}
+
+Status GtkShell::start_dragging() {
+    if (!main_) return fail("no main window");
+    return main_->start_move_drag();
+}
+
+}  // namespace velkaro

@@ -1,0 +1,81 @@
+#pragma once
+// The application shell on GTK 3: the main window with its web view, the tray
+// icon, the exit request and the per-user data folder. Geometry crosses the
+// seam in physical pixels: GDK's logical values times the window's scale.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/shell.hpp"
+#include "host/shell/gtk/page_gtk.hpp"
+#include "host/shell/gtk/tray_gtk.hpp"
+
+namespace velkaro {
+
+class GtkMainWindow final : public ShellWindow {
+public:
+    GtkMainWindow(GtkWindow* window, Page& page) : window_(window), page_(page) {}
+    Status minimize() override;
+    Status unminimize() override;
+    Result<bool> is_minimized() override;
+    Status show() override;
+    Status hide() override;
+    Status set_always_on_top(bool enabled) override;
+    Status set_focus() override;
+    Result<Point> outer_position() override;
+    Result<Size> outer_size() override;
+    Status set_position(Point position) override;
+    Result<std::optional<Rect>> current_monitor() override;
+    Result<std::uintptr_t> native_handle() override;
+    void show_natively_if_hidden(std::uintptr_t handle) override;
+
+    GtkWindow* gtk_window() const { return window_; }
+    Status start_move_drag();
+
+private:
+    Result<GdkRectangle> frame_extents();
+    int scale() const;
+
+    GtkWindow* window_;
+    Page& page_;
+};
+
+class GtkShell final : public Shell {
+public:
+    GtkShell(GtkApplication* application, bool automation);
+    ~GtkShell() override;
+
+    // Creates the main window and starts loading the UI into it; requests
+    // from the page go to on_request.
+    Status create_main_window(Page::RequestHandler on_request);
+
+    ShellWindow* window(std::string_view label) override;
+    Result<TrayMenu> build_menu(std::vector<TrayMenuItem> items) override;
+    Status create_tray(TrayConfig config) override;
+    bool has_tray(std::string_view id) override;
+    Status set_tray_menu(std::string_view id, TrayMenu menu) override;
+    Status request_exit(int code) override;
+    [[noreturn]] void exit_now(int code) override;
+    Result<std::string> app_data_folder(std::string_view app_identifier) override;
+    void emit_to_page(std::string json) override;
+    Result<Point> cursor_position() override;
+    Status start_dragging() override;
+
+    int exit_code() const { return exit_code_; }
+    // Removes the tray icon and closes the window; safe to run twice.
+    void tear_down();
+
+private:
+    GtkApplication* application_;
+    bool automation_;
+    std::unique_ptr<Page> page_;
+    GtkWidget* window_ = nullptr;  // the toplevel; GTK owns it until destroyed
+    std::unique_ptr<GtkMainWindow> main_;
+    std::unique_ptr<GtkTray> tray_;
+    std::string icon_path_;
+    int exit_code_ = 0;
+};
+
+}  // namespace velkaro

@@ -1,0 +1,111 @@
+// velkaro: the desktop program on Linux. One instance per session: a second
+// start hands over to the running one through the session bus and ends with
+// code 0. The host reads no options; its arguments are dropped.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "host/bridge/bridge.hpp"
+#include "host/commands.hpp"
+#include "host/host_context.hpp"
+#include "host/shell/gtk/gtk_shell.hpp"
+#include "host/shell/gtk/shell_facilities.hpp"
+#include "host/startup.hpp"
+
+namespace {
+
+// Everything the running instance holds, made on its first activation.
+struct Program {
+    explicit Program(GtkApplication* app, bool automation)
+        : shell(app, automation), store(velkaro::make_state_store(shell)), context{shell, store}, bridge(commands) {}
+
+    velkaro::GtkShell shell;
+    velkaro::StateStore store;
+    velkaro::HostContext context;
+    velkaro::CommandTable commands;
+    velkaro::CommandTable facilities;
+    velkaro::Bridge bridge;
+    bool started = false;
+    int failure_code = 0;
+};
+
+// A test switch, off unless set: lets WebDriver drive the page.
+bool automation_enabled() {
+    const char* value = std::getenv("VELKARO_AUTOMATION");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+bool session_bus_available() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error) g_error_free(error);
+    if (!bus) return false;
+    g_object_unref(bus);
+    return true;
+}
+
+void start(Program& program) {
+    velkaro::register_host_commands(program.commands, program.context);
+    velkaro::register_gtk_shell_facilities(program.facilities, program.shell);
+    program.bridge.add_route("shell.", program.facilities);
+
+    velkaro::Status window = program.shell.create_main_window(
+        [&program](std::string_view request) { return program.bridge.handle(request); });
+    if (!window) {
+        std::fprintf(stderr, "failed to run Velkaro: %s\n", window.error().c_str());
+        program.failure_code = 1;
+        program.shell.request_exit(1);
+        return;
+    }
+    // The window exists: the language first, then the tray in it.
+    if (velkaro::Status ready = velkaro::run_setup_step(program.context); !ready) {
+        std::fprintf(stderr, "%s\n", ready.error().c_str());
+        program.failure_code = 1;
+        program.shell.request_exit(1);
+    }
+}
+
+void on_activate(GtkApplication*, gpointer data) {
+    auto* program = static_cast<Program*>(data);
+    if (!program->started) {
+        program->started = true;
+        start(*program);
+        return;
+    }
+    // Another start handed over to us.
+    velkaro::on_second_start(program->context);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    (void)argc;
+    // Placing windows needs X11; under Wayland the X server of the session
+    // (XWayland) serves, and only without one does GDK pick another backend.
+    gdk_set_allowed_backends("x11,*");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "failed to run Velkaro: cannot open the display %s\n", display ? display : "(none)");
+        return 1;
+    }
+
+    // Without a session bus there is nobody to hand over to: run alone.
+    GApplicationFlags flags = session_bus_available() ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
+    GtkApplication* app = gtk_application_new(velkaro::kAppIdentifier, flags);
+    int status = 0;
+    {
+        Program program(app, automation_enabled());
+        g_signal_connect(app, "activate", G_CALLBACK(on_activate), &program);
+        // The arguments are not ours to read: only the program name is passed on.
+        char* only_name[] = {argv[0], nullptr};
+        status = g_application_run(G_APPLICATION(app), 1, only_name);
+        if (status == 0) status = program.failure_code != 0 ? program.failure_code : program.shell.exit_code();
+        program.shell.tear_down();
+    }
+    g_object_unref(app);
+    return status;
+}

@@ -1,0 +1,69 @@
+#include "host/shell/gtk/shell_facilities.hpp"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "host/bridge/json_out.hpp"
+
+namespace velkaro {
+namespace {
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+template <class Fn>
+std::string write_json(Fn&& fn) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter w(buffer);
+    fn(w);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void write_members(JsonWriter& w, std::initializer_list<std::pair<const char*, int>> members) {
+    w.StartObject();
+    for (const auto& [name, value] : members) {
+        w.Key(name);
+        w.Int(value);
+    }
+    w.EndObject();
+}
+
+}  // namespace
+
+void register_gtk_shell_facilities(CommandTable& table, Shell& shell) {
+    table.add("shell.cursor_position", {}, [&shell](Args&) -> Result<std::string> {
+        Result<Point> p = shell.cursor_position();
+        if (!p) return fail(p.error());
+        return write_json([&](JsonWriter& w) { write_members(w, {{"x", p->x}, {"y", p->y}}); });
+    });
+    table.add("shell.current_monitor", {}, [&shell](Args&) -> Result<std::string> {
+        ShellWindow* window = shell.window(kMainWindowLabel);
+        if (!window) return fail("no main window");
+        Result<std::optional<Rect>> m = window->current_monitor();
+        if (!m) return fail(m.error());
+        if (!*m) return json_null();
+        const Rect& r = **m;
+        return write_json([&](JsonWriter& w) {
+            write_members(w, {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+        });
+    });
+    table.add("shell.outer_position", {}, [&shell](Args&) -> Result<std::string> {
+        ShellWindow* window = shell.window(kMainWindowLabel);
+        if (!window) return fail("no main window");
+        Result<Point> p = window->outer_position();
+        if (!p) return fail(p.error());
+        return write_json([&](JsonWriter& w) { write_members(w, {{"x", p->x}, {"y", p->y}}); });
+    });
+    table.add("shell.outer_size", {}, [&shell](Args&) -> Result<std::string> {
+        ShellWindow* window = shell.window(kMainWindowLabel);
+        if (!window) return fail("no main window");
+        Result<Size> s = window->outer_size();
+        if (!s) return fail(s.error());
+        return write_json([&](JsonWriter& w) { write_members(w, {{"width", s->width}, {"height", s->height}}); });
+    });
+    table.add("shell.start_dragging", {}, [&shell](Args&) -> Result<std::string> {
+        if (Status s = shell.start_dragging(); !s) return fail(s.error());
+        return json_null();
+    });
+}
+
+}  // namespace velkaro
