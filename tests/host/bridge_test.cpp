@@ -119,11 +119,15 @@ TEST_F(CommandsTest, ErrorTextsFollowTheLanguage) {
 }
 
 TEST_F(CommandsTest, SystemLocaleComesFromTheEnvironment) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the language from its settings, not the environment";
+#else
     ::setenv("LC_ALL", "de_DE.UTF-8@euro", 1);
     EXPECT_EQ(bridge.handle(R"({"id":1,"cmd":"get_system_locale"})"), R"({"id":1,"ok":true,"value":"de-DE"})");
     ::setenv("LC_ALL", "C", 1);
     EXPECT_EQ(bridge.handle(R"({"id":1,"cmd":"get_system_locale"})"), R"({"id":1,"ok":true,"value":""})");
     ::unsetenv("LC_ALL");
+#endif
 }
 
 TEST(Headless, AnswersOverStandardInputAndOutput) {

@@ -6,6 +6,7 @@
 #include "host/language.hpp"
 #include "host/state/state_file.hpp"
 #include "host/state/state_json.hpp"
+#include "host/system/locale.hpp"
 #include "i18n/host/catalog.hpp"
 #include "test_folder.hpp"
 
@@ -153,16 +154,24 @@ TEST_F(StateFileTest, StartupLanguageIsReadLeniently) {
     };
     for (auto& [text, choice] : choices) EXPECT_EQ(startup_language_choice(text), choice) << text;
 
-    // A choice of "system", or no file at all, follows the system's language.
+    // A choice of "system", or no file at all, follows the system's language
+    // (set through the environment here; Windows takes it from its settings).
+#ifndef _WIN32
     ::setenv("LC_ALL", "ko_KR.UTF-8", 1);
     apply_startup_language(store);
     EXPECT_EQ(current_language_code(), "ko-KR");
+#else
+    apply_startup_language(store);
+    EXPECT_EQ(current_language_code(), normalize_language(system_locale_name()));
+#endif
     EXPECT_FALSE(std::filesystem::exists(file()));
     ASSERT_TRUE(store.state_file_path());
     write_text(file(), R"({"settings":{"language":"fr-FR"}})");
     apply_startup_language(store);
     EXPECT_EQ(current_language_code(), "fr-FR");
+#ifndef _WIN32
     ::unsetenv("LC_ALL");
+#endif
 }
 
 }  // namespace

@@ -5,14 +5,28 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 namespace velkaro::testing {
 
 class TestFolder {
 public:
     TestFolder() {
+#ifdef _WIN32
+        // No mkdtemp: a name of our own, made with create_directory, which
+        // fails rather than reuse a folder that is already there.
+        static unsigned counter = 0;
+        const auto base = std::filesystem::temp_directory_path();
+        std::error_code ec;
+        do {
+            path_ = (base / ("velkaro-test-" + std::to_string(::_getpid()) + "-" + std::to_string(counter++))).string();
+        } while (!std::filesystem::create_directory(path_, ec) && counter < 1000);
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "velkaro-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
+#endif
     }
     ~TestFolder() {
         std::error_code ec;

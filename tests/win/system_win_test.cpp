@@ -140,18 +140,19 @@ TEST(AppDataFolder, IsTheRoamingFolderWithTheIdentifier) {
 
 TEST(ComApartment, BalancesItsOwnInitialisationOnly) {
     {
-        win::ComApartment outer(COINIT_MULTITHREADED);
+        win::ComApartment outer(COINIT_APARTMENTTHREADED);
         ASSERT_EQ(outer.result(), S_OK);
         {
             // Another kind on the same thread: usable, and not undone.
-            win::ComApartment inner(COINIT_APARTMENTTHREADED);
+            win::ComApartment inner(COINIT_MULTITHREADED);
             EXPECT_EQ(inner.result(), RPC_E_CHANGED_MODE);
             EXPECT_TRUE(inner.usable());
         }
-        win::ComApartment again(COINIT_MULTITHREADED);
+        win::ComApartment again(COINIT_APARTMENTTHREADED);
         EXPECT_EQ(again.result(), S_FALSE);
     }
-    win::ComApartment fresh(COINIT_APARTMENTTHREADED);
+    // Every successful start was balanced: the thread is free again.
+    win::ComApartment fresh(COINIT_MULTITHREADED);
     EXPECT_EQ(fresh.result(), S_OK);
 }
 
