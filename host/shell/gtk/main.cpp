@@ -1,8 +1,10 @@
 // velkaro: the desktop program on Linux. One instance per session: a second
 // start hands over to the running one through the session bus and ends with
 // code 0. The host reads no options; its arguments are dropped.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +102,13 @@ int main(int argc, char** argv) {
     {
         Program program(app, automation_enabled());
         g_signal_connect(app, "activate", G_CALLBACK(on_activate), &program);
+        // Ended by the session (log-out, kill): the same clean end as Quit.
+        for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+            g_unix_signal_add(signal_number, +[](gpointer data) -> gboolean {
+                static_cast<Program*>(data)->shell.request_exit(0);
+                return G_SOURCE_CONTINUE;
+            }, &program);
+        }
         // The arguments are not ours to read: only the program name is passed on.
         char* only_name[] = {argv[0], nullptr};
         status = g_application_run(G_APPLICATION(app), 1, only_name);
