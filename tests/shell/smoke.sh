@@ -218,9 +218,9 @@ check "the end by the session (SIGTERM) is a clean exit 0" test "$APP_RC" = 0
 seed_state "$scratch/pinned.json" -e 's/"isPinned": false/"isPinned": true/'
 start_app "$scratch/pinned.json"
 mkdir -p "$scratch/desktop"
-for f in local_file.lnk local_folder.lnk uwp_calc.lnk; do cp "$repo/tests/data/lnk/pylnk/$f" "$scratch/desktop/"; done
+for f in local_file.lnk local_folder.lnk local_disk.lnk; do cp "$repo/tests/data/lnk/pylnk/$f" "$scratch/desktop/"; done
 drops=0
-for f in local_file.lnk local_folder.lnk uwp_calc.lnk; do
+for f in local_file.lnk local_folder.lnk local_disk.lnk; do
     "$DRAG_SOURCE" 800 100 "$scratch/desktop/$f" &
     source_pid=$!
     source_window() { xdotool search --onlyvisible --name '^drag-source$' >/dev/null 2>&1; }
@@ -236,15 +236,18 @@ for f in local_file.lnk local_folder.lnk uwp_calc.lnk; do
     wait_until 5 bash -c "! kill -0 $source_pid 2>/dev/null"
     kill "$source_pid" 2>/dev/null
     wait "$source_pid" 2>/dev/null
-    # The import form has opened with the entry's name in focus: confirm it.
+    # The import form has opened: its Import button, where the view puts it
+    # in a 420 x 640 window.
     sleep 0.8
-    xdotool key --window "$APP_WIN" Return
+    [ -n "${VELKARO_SMOKE_DEBUG:-}" ] && import -window root "$scratch/../drop-$f.png"
+    xdotool mousemove --window "$APP_WIN" 352 531 click 1
     drops=$((drops + 1))
     wait_until 5 bash -c "[ \$(grep -c '\"originalShortcutPath\"' '$STATE') -ge $drops ]"
 done
 check "dropped shortcuts are imported through the form" \
     bash -c "[ \$(grep -c '\"originalShortcutPath\"' '$STATE') -eq 3 ]"
 check "the dropped path is the real file's" state_has "$scratch/desktop/local_file.lnk"
+check "the imported desktop shortcuts are removed, as the form asked" test ! -e "$scratch/desktop/local_file.lnk"
 if [ -n "$SCREENSHOT" ]; then
     sleep 1
     xdotool mousemove 1000 900
