@@ -15,7 +15,7 @@
 #include "host/commands.hpp"
 #include "host/host_context.hpp"
 #include "host/shell/gtk/gtk_shell.hpp"
-#include "host/shell/gtk/shell_facilities.hpp"
+#include "host/shell_facilities.hpp"
 #include "host/startup.hpp"
 
 namespace {
@@ -52,7 +52,7 @@ bool session_bus_available() {
 
 void start(Program& program) {
     velkaro::register_host_commands(program.commands, program.context);
-    velkaro::register_gtk_shell_facilities(program.facilities, program.shell);
+    velkaro::register_shell_facilities(program.facilities, program.shell);
     program.bridge.add_route("shell.", program.facilities);
 
     velkaro::Status window = program.shell.create_main_window(

@@ -10,6 +10,7 @@
 #include "host/host_context.hpp"
 #include "host/language.hpp"
 #include "host/shell/headless/sim_controls.hpp"
+#include "host/shell_facilities.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
 #include "host/startup.hpp"
 

@@ -19,21 +19,7 @@ std::string write_json(Fn&& fn) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-void write_rect(JsonWriter& w, const Rect& r) {
-    w.StartObject();
-    w.Key("x"); w.Int(r.x);
-    w.Key("y"); w.Int(r.y);
-    w.Key("width"); w.Int(r.width);
-    w.Key("height"); w.Int(r.height);
-    w.EndObject();
-}
 
-void write_point(JsonWriter& w, const Point& p) {
-    w.StartObject();
-    w.Key("x"); w.Int(p.x);
-    w.Key("y"); w.Int(p.y);
-    w.EndObject();
-}
 
 Result<rapidjson::Document> parse_object(const std::string& text, const char* what) {
     rapidjson::Document doc;
@@ -70,45 +56,6 @@ PointerAction action_named(const std::string& name) {
 }
 
 }  // namespace
-
-void register_shell_facilities(CommandTable& table, SimulatedShell& shell) {
-    table.add("shell.cursor_position", {}, [&shell](Args&) -> Result<std::string> {
-        Result<Point> p = shell.cursor_position();
-        if (!p) return fail(p.error());
-        return write_json([&](JsonWriter& w) { write_point(w, *p); });
-    });
-    table.add("shell.current_monitor", {}, [&shell](Args&) -> Result<std::string> {
-        ShellWindow* window = shell.window(kMainWindowLabel);
-        if (!window) return fail("no main window");
-        Result<std::optional<Rect>> m = window->current_monitor();
-        if (!m) return fail(m.error());
-        if (!*m) return json_null();
-        return write_json([&](JsonWriter& w) { write_rect(w, **m); });
-    });
-    table.add("shell.outer_position", {}, [&shell](Args&) -> Result<std::string> {
-        ShellWindow* window = shell.window(kMainWindowLabel);
-        if (!window) return fail("no main window");
-        Result<Point> p = window->outer_position();
-        if (!p) return fail(p.error());
-        return write_json([&](JsonWriter& w) { write_point(w, *p); });
-    });
-    table.add("shell.outer_size", {}, [&shell](Args&) -> Result<std::string> {
-        ShellWindow* window = shell.window(kMainWindowLabel);
-        if (!window) return fail("no main window");
-        Result<Size> s = window->outer_size();
-        if (!s) return fail(s.error());
-        return write_json([&](JsonWriter& w) {
-            w.StartObject();
-            w.Key("width"); w.Int(s->width);
-            w.Key("height"); w.Int(s->height);
-            w.EndObject();
-        });
-    });
-    table.add("shell.start_dragging", {}, [&shell](Args&) -> Result<std::string> {
-        if (Status s = shell.start_dragging(); !s) return fail(s.error());
-        return json_null();
-    });
-}
 
 void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::function<void()> second_start) {
     table.add("sim.window", {}, [&shell](Args&) -> Result<std::string> {

@@ -6,10 +6,6 @@
 
 namespace velkaro {
 
-// The shell's own facilities the page asks for (shell.*), answered from the
-// simulation.
-void register_shell_facilities(CommandTable& table, SimulatedShell& shell);
-
 // Test controls (sim.*): set the simulated world, read it back, and act as the
 // user would on the tray or with a second start.
 void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::function<void()> second_start);

@@ -1,4 +1,4 @@
-#include "host/shell/gtk/shell_facilities.hpp"
+#include "host/shell_facilities.hpp"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -29,7 +29,7 @@ void write_members(JsonWriter& w, std::initializer_list<std::pair<const char*, i
 
 }  // namespace
 
-void register_gtk_shell_facilities(CommandTable& table, Shell& shell) {
+void register_shell_facilities(CommandTable& table, Shell& shell) {
     table.add("shell.cursor_position", {}, [&shell](Args&) -> Result<std::string> {
         Result<Point> p = shell.cursor_position();
         if (!p) return fail(p.error());
