@@ -1,0 +1,239 @@
+// The Win32 side of the shortcut services against the real shell (Wine):
+// links written through the shell's own link object, icons, removal,
+// launching, child processes and the Run value.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "host/language.hpp"
+#include "host/shortcuts/shortcut_platform.hpp"
+#include "host/shortcuts/shortcut_service.hpp"
+#include "host/system/environment.hpp"
+#include "host/system/files.hpp"
+#include "host/system/process.hpp"
+#include "host/system/remove_file.hpp"
+#include "host/system/utf16_win.hpp"
+#include "host/system/win_handles.hpp"
+#include "i18n/host/catalog.hpp"
+#include "tests/win/win_test_folder.hpp"
+
+namespace velkaro {
+namespace {
+
+std::wstring wide(const std::string& s) { return utf8_to_wide(s).value(); }
+
+std::string system_folder() {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT n = ::GetSystemDirectoryW(folder, MAX_PATH);
+    return wide_to_utf8({folder, n});
+}
+
+struct LinkSpec {
+    std::wstring target, arguments, folder, icon_file, description;
+    int icon_index = 0;
+    WORD hotkey = 0;
+};
+
+// Writes a link with the shell's own link object, as Windows itself would.
+void write_link(const std::string& path, const LinkSpec& spec) {
+    win::ComApartment apartment;
+    win::ComPtr<IShellLinkW> link;
+    ASSERT_EQ(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void()), S_OK);
+    link->SetPath(spec.target.c_str());
+    link->SetArguments(spec.arguments.c_str());
+    link->SetWorkingDirectory(spec.folder.c_str());
+    if (!spec.icon_file.empty()) link->SetIconLocation(spec.icon_file.c_str(), spec.icon_index);
+    link->SetDescription(spec.description.c_str());
+    link->SetHotkey(spec.hotkey);
+    win::ComPtr<IPersistFile> file;
+    ASSERT_EQ(link.as(file), S_OK);
+    ASSERT_EQ(file->Save(wide(path).c_str(), TRUE), S_OK);
+}
+
+// The pixel size in a PNG data URL's header.
+std::pair<int, int> png_size(const std::string& url) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string prefix = "data:image/png;base64,";
+    if (url.rfind(prefix, 0) != 0) return {0, 0};
+    std::string bytes;
+    unsigned buffer = 0;
+    int bits = 0;
+    for (std::size_t i = prefix.size(); i < url.size() && bytes.size() < 24; ++i) {
+        const auto v = alphabet.find(url[i]);
+        if (v == std::string::npos) break;
+        buffer = (buffer << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+        }
+    }
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return {static_cast<int>(be32(16)), static_cast<int>(be32(20))};
+}
+
+class ShortcutsWin : public ::testing::Test {
+protected:
+    void SetUp() override { normalize_language("en-US"); }
+    testing::WinTestFolder root;
+};
+
+TEST_F(ShortcutsWin, ReadsWhatTheShellWrote) {
+    const std::string target = system_folder() + "\\notepad.exe";
+    const std::string link = join_path(root.path(), "N\xC3\xB6tes.LNK");
+    LinkSpec spec{wide(target), L"/a \"two words\" \u00E9", wide(root.path()), wide(system_folder() + "\\shell32.dll"),
+                  L"Comment \u4E2D\u6587", 3, 0x0641};
+    write_link(link, spec);
+
+    auto info = parse_shortcut(link);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->name, "N\xC3\xB6tes");
+    EXPECT_EQ(info->originalShortcutPath, link);
+    EXPECT_EQ(info->targetPath, target);
+    EXPECT_EQ(info->arguments, "/a \"two words\" \xC3\xA9");
+    EXPECT_EQ(info->workingDirectory, root.path());
+    EXPECT_EQ(info->iconPath, system_folder() + "\\shell32.dll");
+    EXPECT_EQ(info->iconIndex, 3);
+    EXPECT_EQ(info->description, "Comment \xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_EQ(info->hotkey, "1601");
+    EXPECT_EQ(png_size(info->iconDataUrl), std::make_pair(32, 32)) << info->iconDataUrl.substr(0, 60);
+    // Reading changes nothing: a second read answers the same.
+    EXPECT_EQ(parse_shortcut(link), info);
+
+    // Without an icon location the icon comes from the target.
+    const std::string bare = join_path(root.path(), "bare.lnk");
+    write_link(bare, LinkSpec{wide(target), L"", L"", L"", L""});
+    auto plain = parse_shortcut(bare);
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->iconPath, target);
+    EXPECT_EQ(plain->iconIndex, 0);
+    EXPECT_EQ(plain->hotkey, "");
+    EXPECT_EQ(plain->arguments, "");
+}
+
+TEST_F(ShortcutsWin, ATextFileNamedLnkFailsWithTheComErrorText) {
+    const std::string fake = join_path(root.path(), "x.lnk");
+    ASSERT_TRUE(replace_file_atomically(fake, "not a link"));
+    auto info = parse_shortcut(fake);
+    ASSERT_FALSE(info);
+    // Wine's message differs from Windows', so only the frame is compared.
+    const std::string expected_start = localize_with("err.read_shortcut", "");
+    EXPECT_EQ(info.error().rfind(expected_start, 0), 0u) << info.error();
+    EXPECT_EQ(info.error().substr(info.error().size() - 13), " (0x80004005)") << info.error();
+
+    EXPECT_EQ(parse_shortcut(join_path(root.path(), "gone.lnk")).error(), localize("msg.shortcut_gone"));
+}
+
+TEST_F(ShortcutsWin, IconsComeFromResourcesThenFromTheShell) {
+    const std::string shell32 = system_folder() + "\\shell32.dll";
+    auto resource = candidate_icon_data_url({shell32, 3});
+    ASSERT_TRUE(resource) << resource.error();
+    EXPECT_EQ(png_size(*resource), std::make_pair(32, 32));
+
+    // A plain file has no icon resource; the shell's icon for it serves.
+    const std::string text = join_path(root.path(), "notes.txt");
+    ASSERT_TRUE(replace_file_atomically(text, "hello"));
+    auto shell = candidate_icon_data_url({text, 0});
+    ASSERT_TRUE(shell) << shell.error();
+    EXPECT_GE(png_size(*shell).first, 16);
+
+    EXPECT_FALSE(candidate_icon_data_url({join_path(root.path(), "none.exe"), 0}));
+    auto none = extract_icon_data_url(join_path(root.path(), "none.ico"), join_path(root.path(), "none.exe"), 0);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), localize("err.icon"));
+}
+
+TEST_F(ShortcutsWin, RemovalDeletesReadOnlyFilesAndReportsTheRest) {
+    const std::string file = join_path(root.path(), "ro.lnk");
+    ASSERT_TRUE(replace_file_atomically(file, "x"));
+    ASSERT_TRUE(::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_READONLY));
+    auto removed = remove_file(file);
+    ASSERT_TRUE(removed) << removed.error().code;
+    EXPECT_EQ(entry_kind(file), Result<EntryKind>(EntryKind::Missing));
+
+    auto missing = remove_file(file);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(missing.error().access_denied);
+
+    // An open file that does not share deletion stays, and nothing else changes.
+    const std::string held = join_path(root.path(), "held.lnk");
+    ASSERT_TRUE(replace_file_atomically(held, "x"));
+    win::FileHandle open(::CreateFileW(wide(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(open);
+    auto refused = remove_file(held);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(entry_kind(held), Result<EntryKind>(EntryKind::File));
+}
+
+TEST_F(ShortcutsWin, LaunchPassesArgumentsAndWorkingFolder) {
+    const std::string cmd = system_folder() + "\\cmd.exe";
+    ASSERT_TRUE(launch_target(cmd, "/c echo launched>out.txt", root.path()));
+    const std::string out = join_path(root.path(), "out.txt");
+    std::string text;
+    for (int i = 0; i < 200 && text.find('\n') == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = read_whole_file(out).value_or("");
+    }
+    EXPECT_EQ(text.substr(0, 8), "launched");
+
+    auto missing = launch_target(join_path(root.path(), "none.exe"), "", std::nullopt);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), localize("err.launch_failed"));
+}
+
+TEST(ProcessWin, WaitsForExitCodesAndReportsMissingPrograms) {
+    const std::string cmd = system_folder() + "\\cmd.exe";
+    auto exited = run_and_wait({cmd, {"/c", "exit 3"}, {}}, std::chrono::seconds(30));
+    ASSERT_TRUE(exited) << exited.error();
+    EXPECT_EQ(*exited, 3);
+    auto missing = start_detached({"Z:\\no\\such\\program.exe", {}, {}});
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error() == ERROR_FILE_NOT_FOUND || missing.error() == ERROR_PATH_NOT_FOUND) << missing.error();
+}
+
+TEST(EnvironmentWin, NamesAreCaseInsensitiveAndTheExecutableIsKnown) {
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"VELKARO_TEST_VALUE", L"\u00FC"));
+    EXPECT_EQ(environment_variable("velkaro_test_value"), std::optional<std::string>("\xC3\xBC"));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"VELKARO_TEST_VALUE", L"\xD800"));
+    EXPECT_EQ(environment_variable("VELKARO_TEST_VALUE"), std::nullopt);
+    ::SetEnvironmentVariableW(L"VELKARO_TEST_VALUE", nullptr);
+    EXPECT_EQ(environment_variable("VELKARO_TEST_VALUE"), std::nullopt);
+    int code = 0;
+    auto exe = running_executable_path(code);
+    ASSERT_TRUE(exe) << code;
+    EXPECT_NE(exe->find("velkaro_shortcuts_win_tests.exe"), std::string::npos) << *exe;
+}
+
+std::optional<std::wstring> run_value() {
+    wchar_t data[2048] = {};
+    DWORD size = sizeof data;
+    if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Velkaro",
+                       RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(data);
+}
+
+TEST(StartWithWindows, WritesAndDeletesTheQuotedRunValue) {
+    int code = 0;
+    const std::string exe = running_executable_path(code).value();
+    ASSERT_TRUE(apply_launch_at_startup(true));
+    EXPECT_EQ(run_value(), std::optional<std::wstring>(L"\"" + wide(exe) + L"\""));
+    ASSERT_TRUE(apply_launch_at_startup(false));
+    EXPECT_EQ(run_value(), std::nullopt);
+    // Deleting a value that is not there is no error.
+    EXPECT_TRUE(apply_launch_at_startup(false));
+}
+
+}  // namespace
+}  // namespace velkaro
