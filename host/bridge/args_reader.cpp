@@ -4,18 +4,23 @@
 #include <memory>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
+#include <rapidjson/stream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "host/bridge/json_out.hpp"
 #include "host/state/state_json.hpp"
 #include "host/state/state_reader.hpp"
 
 namespace velkaro {
 namespace {
 
-// UTF-8 is checked once for the whole request by validate_utf8.
+// UTF-8 is checked once for the whole request by validate_utf8. The parser
+// reads NUL-terminated texts through StringStream, whose string scanning has
+// a vectorised path; a NUL inside the text ends the parse early and is then
+// reported as text after the request.
+using JsonStream = rapidjson::StringStream;
 constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 const Command* route(const std::vector<Route>& routes, std::string_view name) {
@@ -41,18 +46,18 @@ std::string_view type_phrase(ArgType type) {
 // from the object's start to its end.
 class ArgsHandler {
 public:
-    ArgsHandler(const Command& command, const rapidjson::MemoryStream& stream, std::string_view text)
+    ArgsHandler(const Command& command, const JsonStream& stream, std::string_view text)
         : command_(command), stream_(stream), text_(text), values_(command.args.size()), seen_(command.args.size()) {}
 
     bool Null() {
         if (state_) return state_->Null() || state_failed();
-        return scalar("null");
+        return scalar("null", "null");
     }
     bool Bool(bool b) {
         if (state_) return state_->Bool(b) || state_failed();
         if (passing()) return true;
         if (declared() && spec().type == ArgType::Boolean) return store(b);
-        return scalar("a boolean");
+        return scalar("a boolean", b ? "true" : "false");
     }
     bool RawNumber(const char* s, unsigned n, bool copy) {
         if (state_) return state_->RawNumber(s, n, copy) || state_failed();
@@ -69,13 +74,13 @@ public:
                 return refuse(arg_name() + std::string(literal) + " is outside the 32-bit range");
             return store(v);
         }
-        return scalar("a number");
+        return scalar("a number", std::string(literal));
     }
     bool String(const char* s, unsigned n, bool copy) {
         if (state_) return state_->String(s, n, copy) || state_failed();
         if (passing()) return true;
         if (declared() && spec().type == ArgType::Text) return store(std::string(s, n));
-        return scalar("text");
+        return scalar("text", declared() && spec().type == ArgType::Json ? json_string(std::string_view(s, n)) : "");
     }
     bool Key(const char* s, unsigned n, bool copy) {
         if (state_) return state_->Key(s, n, copy) || state_failed();
@@ -150,14 +155,11 @@ private:
     }
 
     // A scalar at argument level that is not of the declared type: ignored
-    // when undeclared, kept as text for raw JSON, refused otherwise.
-    bool scalar(std::string_view found) {
+    // when undeclared, kept as its JSON text for raw JSON, refused otherwise.
+    bool scalar(std::string_view found, std::string json) {
         if (passing()) return true;
         if (!declared()) return true;
-        if (spec().type == ArgType::Json) {
-            std::size_t end = stream_.Tell();
-            return store(std::string(text_.substr(value_begin(end), end - value_begin(end))));
-        }
+        if (spec().type == ArgType::Json) return store(std::move(json));
         return refuse(arg_name() + "expected " + std::string(type_phrase(spec().type)) + ", found " +
                       std::string(found));
     }
@@ -201,18 +203,6 @@ private:
         return true;
     }
 
-    std::size_t value_begin(std::size_t end) const {
-        // A string ends with its closing quote; other scalars are one word.
-        if (end > 0 && text_[end - 1] == '"') return key_start_before(text_, end);
-        std::size_t b = end;
-        while (b > 0) {
-            char c = text_[b - 1];
-            if (c == ':' || c == ',' || c == '{' || c == '[' || c == ' ' || c == '\n' || c == '\t' || c == '\r') break;
-            --b;
-        }
-        return b;
-    }
-
     bool state_failed() {
         std::string message = state_->error();
         if (message.empty()) return false;
@@ -222,7 +212,7 @@ private:
     }
 
     const Command& command_;
-    const rapidjson::MemoryStream& stream_;
+    const JsonStream& stream_;
     std::string_view text_;
     std::vector<Args::Value> values_;
     std::vector<bool> seen_;
@@ -242,7 +232,7 @@ private:
 // otherwise their text is kept and converted afterwards.
 class RequestHandler {
 public:
-    RequestHandler(const std::vector<Route>& routes, const rapidjson::MemoryStream& stream, std::string_view text,
+    RequestHandler(const std::vector<Route>& routes, const JsonStream& stream, std::string_view text,
                    ParsedRequest& out)
         : routes_(routes), stream_(stream), text_(text), out_(out) {}
 
@@ -372,7 +362,7 @@ private:
     }
 
     const std::vector<Route>& routes_;
-    const rapidjson::MemoryStream& stream_;
+    const JsonStream& stream_;
     std::string_view text_;
     ParsedRequest& out_;
     std::size_t depth_ = 0;
@@ -397,8 +387,8 @@ std::string syntax_error(std::string_view text, const rapidjson::ParseResult& r)
 }
 
 // Converts a kept argument object once the command is known.
-std::optional<Args> convert_args(const Command& command, std::string_view text, std::string& error) {
-    rapidjson::MemoryStream stream(text.data(), text.size());
+std::optional<Args> convert_args(const Command& command, const std::string& text, std::string& error) {
+    JsonStream stream(text.c_str());
     ArgsHandler handler(command, stream, text);
     rapidjson::Reader reader;
     rapidjson::ParseResult r = reader.Parse<kFlags>(stream, handler);
@@ -413,13 +403,13 @@ std::optional<Args> convert_args(const Command& command, std::string_view text, 
 
 }  // namespace
 
-ParsedRequest read_request(std::string_view text, const std::vector<Route>& routes) {
+ParsedRequest read_request(const std::string& text, const std::vector<Route>& routes) {
     ParsedRequest out;
     if (Status utf8 = validate_utf8(text); !utf8) {
         out.refusal = "invalid request: " + utf8.error();
         return out;
     }
-    rapidjson::MemoryStream stream(text.data(), text.size());
+    JsonStream stream(text.c_str());
     RequestHandler handler(routes, stream, text, out);
     rapidjson::Reader reader;
     rapidjson::ParseResult r = reader.Parse<kFlags>(stream, handler);
@@ -446,7 +436,10 @@ ParsedRequest read_request(std::string_view text, const std::vector<Route>& rout
         return out;
     }
     std::string error;
-    out.args = convert_args(*out.command, handler.saw_args() ? handler.deferred_args() : std::string_view("{}"), error);
+    // The kept arguments are a slice of the request: give the parser a text
+    // of their own, ended where they end.
+    out.args = convert_args(*out.command, handler.saw_args() ? std::string(handler.deferred_args()) : std::string("{}"),
+                            error);
     if (!out.args) out.refusal = out.cmd + ": " + error;
     return out;
 }

@@ -25,6 +25,6 @@ struct Route {
     const CommandTable* table;
 };
 
-ParsedRequest read_request(std::string_view text, const std::vector<Route>& routes);
+ParsedRequest read_request(const std::string& text, const std::vector<Route>& routes);
 
 }  // namespace velkaro

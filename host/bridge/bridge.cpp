@@ -4,7 +4,7 @@
 
 namespace velkaro {
 
-std::string Bridge::handle(std::string_view request) const {
+std::string Bridge::handle(const std::string& request) const {
     ParsedRequest parsed = read_request(request, routes_);
     std::string answer = "{\"id\":" + parsed.id_json;
     if (!parsed.refusal.empty() || !parsed.command || !parsed.args) {

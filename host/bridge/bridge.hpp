@@ -20,7 +20,7 @@ public:
         routes_.insert(routes_.begin(), Route{std::move(prefix), &table});
     }
 
-    std::string handle(std::string_view request) const;
+    std::string handle(const std::string& request) const;
 
 private:
     std::vector<Route> routes_;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
+#include <rapidjson/stream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
@@ -94,15 +94,18 @@ Status validate_utf8(std::string_view text) {
     return {};
 }
 
-Result<AppStateData> parse_state_document(std::string_view text) {
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+Result<AppStateData> parse_state_document(const std::string& text) {
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         return fail("the document starts with a byte-order mark");
 
     if (Status utf8 = validate_utf8(text); !utf8) return fail(utf8.error());
 
     AppStateData state;
     StateReader handler(state);
-    rapidjson::MemoryStream stream(text.data(), text.size());
+    // StringStream (NUL-terminated) rather than a sized stream: its string
+    // scanning is vectorised. A NUL in the text stops the parse and is
+    // reported below as text after the document.
+    rapidjson::StringStream stream(text.c_str());
     rapidjson::Reader reader;
     rapidjson::ParseResult result = reader.Parse<kReadFlags>(stream, handler);
     if (!result) {

@@ -10,7 +10,7 @@ namespace velkaro {
 
 // One AppStateData from a whole JSON text by the reading rules. The error is
 // a description naming the member path or the line and column.
-Result<AppStateData> parse_state_document(std::string_view text);
+Result<AppStateData> parse_state_document(const std::string& text);
 
 // The document text in the state file's layout: members in declaration order,
 // two-space indentation, ": ", [] for an empty list, no final line break.

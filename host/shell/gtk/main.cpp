@@ -56,7 +56,7 @@ void start(Program& program) {
     program.bridge.add_route("shell.", program.facilities);
 
     velkaro::Status window = program.shell.create_main_window(
-        [&program](std::string_view request) { return program.bridge.handle(request); });
+        [&program](std::string_view request) { return program.bridge.handle(std::string(request)); });
     if (!window) {
         std::fprintf(stderr, "failed to run Velkaro: %s\n", window.error().c_str());
         program.failure_code = 1;
