@@ -141,6 +141,7 @@ std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& p
 std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate) {
     auto wide = utf8_to_wide(candidate.path);
     if (!wide) return std::unexpected(std::string("path is no text"));
+    win::ComApartment apartment;  // SHGetFileInfoW asks for COM on its thread
     std::expected<std::string, std::string> url = std::unexpected(std::string("icon resource not found"));
     HICON large = nullptr;
     HICON small = nullptr;
