@@ -14,14 +14,45 @@
 #include "host/shell/headless/simulated_shell.hpp"
 #include "host/startup.hpp"
 
+namespace {
+
+int run(const std::string& data_folder);
+
+}  // namespace
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "host/system/utf16_win.hpp"
+
+// Wide arguments, so that a data folder outside the ANSI code page arrives
+// intact; binary streams, so that every answer ends with a bare line feed.
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velkaro-headless DATA_FOLDER\n");
+        return 2;
+    }
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    return run(velkaro::wide_to_utf8(argv[1]));
+}
+#else
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: velkaro-headless DATA_FOLDER\n");
         return 2;
     }
+    return run(argv[1]);
+}
+#endif
+
+namespace {
+
+int run(const std::string& data_folder) {
     std::ios::sync_with_stdio(false);
 
-    velkaro::SimulatedShell shell(argv[1]);
+    velkaro::SimulatedShell shell(data_folder);
     velkaro::StateStore store = velkaro::make_state_store(shell);
     velkaro::HostContext context{shell, store};
 
@@ -66,3 +97,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace
