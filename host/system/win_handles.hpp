@@ -55,6 +55,8 @@ inline void free_co_task(void* p) { ::CoTaskMemFree(p); }
 inline void free_local(HLOCAL p) { ::LocalFree(p); }
 inline void free_bstr(BSTR s) { ::SysFreeString(s); }
 inline void reg_close(HKEY k) { ::RegCloseKey(k); }
+inline void destroy_menu(HMENU m) { ::DestroyMenu(m); }
+inline void free_library(HMODULE m) { ::FreeLibrary(m); }
 }  // namespace detail
 
 // Kernel objects (files, processes, threads, events). CreateFileW's failure
@@ -87,6 +89,8 @@ using CoTaskText = Owned<wchar_t*, detail::free_co_task, nullptr>;
 using LocalText = Owned<HLOCAL, detail::free_local, nullptr>;
 using Bstr = Owned<BSTR, detail::free_bstr, nullptr>;
 using RegKey = Owned<HKEY, detail::reg_close, nullptr>;
+using Menu = Owned<HMENU, detail::destroy_menu, nullptr>;
+using Library = Owned<HMODULE, detail::free_library, nullptr>;
 
 // A DC borrowed from a window (GetDC), given back with ReleaseDC.
 class WindowDc {

@@ -1,0 +1,135 @@
+#include "host/shell/win32/program_win.hpp"
+
+#include <ole2.h>
+
+#include "host/bridge/bridge.hpp"
+#include "host/commands.hpp"
+#include "host/host_context.hpp"
+#include "host/shell/win32/single_instance_win.hpp"
+#include "host/shell/win32/win32_shell.hpp"
+#include "host/shell_facilities.hpp"
+#include "host/startup.hpp"
+#include "host/system/com_error.hpp"
+#include "host/system/utf16_win.hpp"
+
+namespace velkaro {
+namespace {
+
+// How long a second start waits for the running instance's hand-over window.
+constexpr unsigned kHandOverTimeoutMs = 5000;
+
+// OLE for the main thread (drag and drop and the web view need it).
+class OleThread {
+public:
+    OleThread() : result_(::OleInitialize(nullptr)) {}
+    ~OleThread() {
+        if (SUCCEEDED(result_)) ::OleUninitialize();
+    }
+    OleThread(const OleThread&) = delete;
+    OleThread& operator=(const OleThread&) = delete;
+    HRESULT result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
+
+std::string failure_text(const std::string& reason) { return std::string("failed to run ") + kProductName + ": " + reason; }
+
+int message_loop() {
+    MSG message{};
+    BOOL got = 0;
+    while ((got = ::GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return got == 0 ? static_cast<int>(message.wParam) : 1;
+}
+
+}  // namespace
+
+void show_failure_box(const std::string& text) {
+    const std::wstring wide = utf8_to_wide(text).value_or(L"failed to run Velkaro");
+    ::MessageBoxW(nullptr, wide.c_str(), L"Velkaro", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+int run_program(ProgramOptions options) {
+    if (!options.report_failure) options.report_failure = show_failure_box;
+    if (options.instance_key.empty()) options.instance_key = utf8_to_wide(kAppIdentifier).value_or(L"Velkaro");
+
+    // 1. One instance per logon session; a second start hands over and ends.
+    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::acquire(options.instance_key);
+    if (!instance) {
+        options.report_failure(failure_text(instance.error()));
+        return 1;
+    }
+    if (!(*instance)->is_first()) {
+        // Ends with 0 whether or not the running instance took it: the
+        // user's start has been answered either way.
+        (void)(*instance)->hand_over(current_process_hand_over(), kHandOverTimeoutMs);
+        return 0;
+    }
+
+    OleThread ole;
+    if (FAILED(ole.result())) {
+        options.report_failure(failure_text(com_error_text(ole.result())));
+        return 1;
+    }
+
+    Win32ShellOptions shell_options;
+    shell_options.dpi = options.dpi;
+    Win32Shell shell(shell_options);
+    StateStore store = make_state_store(shell);
+    HostContext context{shell, store};
+    CommandTable commands;
+    CommandTable facilities;
+    Bridge bridge(commands);
+
+    // 2. The commands.
+    register_host_commands(commands, context);
+    register_shell_facilities(facilities, shell);
+    bridge.add_route("shell.", facilities);
+
+    // Hand-overs are taken from here on; they run on this thread.
+    if (Status listening = (*instance)->listen([&context](HandOver) { on_second_start(context); }); !listening) {
+        options.report_failure(failure_text(listening.error()));
+        return 1;
+    }
+
+    // 3. The main window and the page in it.
+    if (Status window = shell.create_main_window(); !window) {
+        options.report_failure(failure_text(window.error()));
+        return 1;
+    }
+    bool page_failed = false;
+    if (options.web_view) {
+        Result<std::unique_ptr<WebPage>> page = WebPage::start(
+            shell.main_window()->hwnd(), options.page_bundle,
+            [&bridge](std::string_view request) { return bridge.handle(std::string(request)); },
+            [&options, &shell, &page_failed](std::string reason) {
+                page_failed = true;
+                shell.tear_down();
+                options.report_failure(failure_text(reason));
+                ::PostQuitMessage(1);
+            });
+        if (!page) {
+            shell.tear_down();
+            options.report_failure(failure_text(page.error()));
+            return 1;
+        }
+        shell.attach_page(std::move(*page));
+    }
+
+    // 4. The set-up step: the language, then the tray in it.
+    if (Status ready = run_setup_step(context); !ready) {
+        shell.tear_down();
+        options.report_failure(failure_text(ready.error()));
+        return 1;
+    }
+
+    // 5. The event loop, until Quit, exit_app or the window's end.
+    const int code = message_loop();
+    shell.tear_down();
+    return page_failed ? 1 : code;
+}
+
+}  // namespace velkaro

@@ -1,0 +1,249 @@
+#pragma once
+// The few WebView2 COM interfaces this program calls, declared from
+// Microsoft's public WebView2 reference. A COM interface is a table of
+// functions in a fixed order, so every method of each interface appears in
+// its documented place: the ones we call with their real signatures, the
+// others as placeholders (VELKARO_WV2_UNUSED) that only hold their slot.
+// tests/win/shell checks the slot of every method we call against a table.
+#include <windows.h>
+#include <objidl.h>
+
+#include <cstdint>
+
+namespace velkaro::webview2 {
+
+struct EventRegistrationToken {
+    std::int64_t value;
+};
+
+enum WebResourceContext : int { kWebResourceContextAll = 0 };
+
+#define VELKARO_WV2_UNUSED(name) virtual HRESULT STDMETHODCALLTYPE name##_unused() = 0
+
+struct ICoreWebView2;
+struct ICoreWebView2Controller;
+struct ICoreWebView2Environment;
+struct ICoreWebView2Settings;
+struct ICoreWebView2NavigationStartingEventArgs;
+struct ICoreWebView2WebMessageReceivedEventArgs;
+struct ICoreWebView2WebResourceRequestedEventArgs;
+struct ICoreWebView2WebResourceRequest;
+struct ICoreWebView2WebResourceResponse;
+
+// ---- completion and event handlers (we implement these) ---------------------
+
+struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Environment* environment) = 0;
+};
+struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Controller* controller) = 0;
+};
+struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+};
+struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
+};
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, LPCWSTR id) = 0;
+};
+
+// ---- the runtime's objects (we call these) ----------------------------------
+
+struct ICoreWebView2Environment : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;  // 3
+    virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status_code,
+                                                                LPCWSTR reason_phrase, LPCWSTR headers,
+                                                                ICoreWebView2WebResourceResponse** response) = 0;  // 4
+    VELKARO_WV2_UNUSED(get_BrowserVersionString);    // 5
+    VELKARO_WV2_UNUSED(add_NewBrowserVersionAvailable);     // 6
+    VELKARO_WV2_UNUSED(remove_NewBrowserVersionAvailable);  // 7
+};
+
+struct ICoreWebView2Controller : IUnknown {
+    VELKARO_WV2_UNUSED(get_IsVisible);                                      // 3
+    virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) = 0;      // 4
+    VELKARO_WV2_UNUSED(get_Bounds);                                         // 5
+    virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;          // 6
+    VELKARO_WV2_UNUSED(get_ZoomFactor);                                     // 7
+    VELKARO_WV2_UNUSED(put_ZoomFactor);                                     // 8
+    VELKARO_WV2_UNUSED(add_ZoomFactorChanged);                              // 9
+    VELKARO_WV2_UNUSED(remove_ZoomFactorChanged);                           // 10
+    VELKARO_WV2_UNUSED(SetBoundsAndZoomFactor);                             // 11
+    virtual HRESULT STDMETHODCALLTYPE MoveFocus(int reason) = 0;            // 12
+    VELKARO_WV2_UNUSED(add_MoveFocusRequested);                             // 13
+    VELKARO_WV2_UNUSED(remove_MoveFocusRequested);                          // 14
+    VELKARO_WV2_UNUSED(add_GotFocus);                                       // 15
+    VELKARO_WV2_UNUSED(remove_GotFocus);                                    // 16
+    VELKARO_WV2_UNUSED(add_LostFocus);                                      // 17
+    VELKARO_WV2_UNUSED(remove_LostFocus);                                   // 18
+    VELKARO_WV2_UNUSED(add_AcceleratorKeyPressed);                          // 19
+    VELKARO_WV2_UNUSED(remove_AcceleratorKeyPressed);                       // 20
+    VELKARO_WV2_UNUSED(get_ParentWindow);                                   // 21
+    VELKARO_WV2_UNUSED(put_ParentWindow);                                   // 22
+    VELKARO_WV2_UNUSED(NotifyParentWindowPositionChanged);                  // 23
+    virtual HRESULT STDMETHODCALLTYPE Close() = 0;                          // 24
+    virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) = 0;  // 25
+};
+
+struct ICoreWebView2Controller2 : ICoreWebView2Controller {
+    VELKARO_WV2_UNUSED(get_DefaultBackgroundColor);  // 26
+    VELKARO_WV2_UNUSED(put_DefaultBackgroundColor);  // 27
+};
+
+struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
+    VELKARO_WV2_UNUSED(get_RasterizationScale);             // 28
+    VELKARO_WV2_UNUSED(put_RasterizationScale);             // 29
+    VELKARO_WV2_UNUSED(get_ShouldDetectMonitorScaleChanges);  // 30
+    VELKARO_WV2_UNUSED(put_ShouldDetectMonitorScaleChanges);  // 31
+    VELKARO_WV2_UNUSED(add_RasterizationScaleChanged);      // 32
+    VELKARO_WV2_UNUSED(remove_RasterizationScaleChanged);   // 33
+    VELKARO_WV2_UNUSED(get_BoundsMode);                     // 34
+    VELKARO_WV2_UNUSED(put_BoundsMode);                     // 35
+};
+
+struct ICoreWebView2Controller4 : ICoreWebView2Controller3 {
+    VELKARO_WV2_UNUSED(get_AllowExternalDrop);                                // 36
+    virtual HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) = 0;  // 37
+};
+
+struct ICoreWebView2Settings : IUnknown {
+    VELKARO_WV2_UNUSED(get_IsScriptEnabled);                                         // 3
+    VELKARO_WV2_UNUSED(put_IsScriptEnabled);                                         // 4
+    VELKARO_WV2_UNUSED(get_IsWebMessageEnabled);                                     // 5
+    virtual HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL enabled) = 0;     // 6
+    VELKARO_WV2_UNUSED(get_AreDefaultScriptDialogsEnabled);                          // 7
+    VELKARO_WV2_UNUSED(put_AreDefaultScriptDialogsEnabled);                          // 8
+    VELKARO_WV2_UNUSED(get_IsStatusBarEnabled);                                      // 9
+    virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) = 0;      // 10
+    VELKARO_WV2_UNUSED(get_AreDevToolsEnabled);                                      // 11
+    virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) = 0;      // 12
+    VELKARO_WV2_UNUSED(get_AreDefaultContextMenusEnabled);                           // 13
+    virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;  // 14
+    VELKARO_WV2_UNUSED(get_AreHostObjectsAllowed);                                   // 15
+    virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) = 0;   // 16
+    VELKARO_WV2_UNUSED(get_IsZoomControlEnabled);                                    // 17
+    virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) = 0;    // 18
+    VELKARO_WV2_UNUSED(get_IsBuiltInErrorPageEnabled);                               // 19
+    VELKARO_WV2_UNUSED(put_IsBuiltInErrorPageEnabled);                               // 20
+};
+
+struct ICoreWebView2 : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;  // 3
+    VELKARO_WV2_UNUSED(get_Source);                                                        // 4
+    virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;                           // 5
+    VELKARO_WV2_UNUSED(NavigateToString);                                                  // 6
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;  // 7
+    VELKARO_WV2_UNUSED(remove_NavigationStarting);           // 8
+    VELKARO_WV2_UNUSED(add_ContentLoading);                  // 9
+    VELKARO_WV2_UNUSED(remove_ContentLoading);               // 10
+    VELKARO_WV2_UNUSED(add_SourceChanged);                   // 11
+    VELKARO_WV2_UNUSED(remove_SourceChanged);                // 12
+    VELKARO_WV2_UNUSED(add_HistoryChanged);                  // 13
+    VELKARO_WV2_UNUSED(remove_HistoryChanged);               // 14
+    VELKARO_WV2_UNUSED(add_NavigationCompleted);             // 15
+    VELKARO_WV2_UNUSED(remove_NavigationCompleted);          // 16
+    VELKARO_WV2_UNUSED(add_FrameNavigationStarting);         // 17
+    VELKARO_WV2_UNUSED(remove_FrameNavigationStarting);      // 18
+    VELKARO_WV2_UNUSED(add_FrameNavigationCompleted);        // 19
+    VELKARO_WV2_UNUSED(remove_FrameNavigationCompleted);     // 20
+    VELKARO_WV2_UNUSED(add_ScriptDialogOpening);             // 21
+    VELKARO_WV2_UNUSED(remove_ScriptDialogOpening);          // 22
+    VELKARO_WV2_UNUSED(add_PermissionRequested);             // 23
+    VELKARO_WV2_UNUSED(remove_PermissionRequested);          // 24
+    VELKARO_WV2_UNUSED(add_ProcessFailed);                   // 25
+    VELKARO_WV2_UNUSED(remove_ProcessFailed);                // 26
+    virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // 27
+    VELKARO_WV2_UNUSED(RemoveScriptToExecuteOnDocumentCreated);  // 28
+    VELKARO_WV2_UNUSED(ExecuteScript);                           // 29
+    VELKARO_WV2_UNUSED(CapturePreview);                          // 30
+    VELKARO_WV2_UNUSED(Reload);                                  // 31
+    virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;  // 32
+    VELKARO_WV2_UNUSED(PostWebMessageAsString);                  // 33
+    virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;  // 34
+    VELKARO_WV2_UNUSED(remove_WebMessageReceived);               // 35
+    VELKARO_WV2_UNUSED(CallDevToolsProtocolMethod);              // 36
+    VELKARO_WV2_UNUSED(get_BrowserProcessId);                    // 37
+    VELKARO_WV2_UNUSED(get_CanGoBack);                           // 38
+    VELKARO_WV2_UNUSED(get_CanGoForward);                        // 39
+    VELKARO_WV2_UNUSED(GoBack);                                  // 40
+    VELKARO_WV2_UNUSED(GoForward);                               // 41
+    VELKARO_WV2_UNUSED(GetDevToolsProtocolEventReceiver);        // 42
+    VELKARO_WV2_UNUSED(Stop);                                    // 43
+    VELKARO_WV2_UNUSED(add_NewWindowRequested);                  // 44
+    VELKARO_WV2_UNUSED(remove_NewWindowRequested);               // 45
+    VELKARO_WV2_UNUSED(add_DocumentTitleChanged);                // 46
+    VELKARO_WV2_UNUSED(remove_DocumentTitleChanged);             // 47
+    VELKARO_WV2_UNUSED(get_DocumentTitle);                       // 48
+    VELKARO_WV2_UNUSED(AddHostObjectToScript);                   // 49
+    VELKARO_WV2_UNUSED(RemoveHostObjectFromScript);              // 50
+    VELKARO_WV2_UNUSED(OpenDevToolsWindow);                      // 51
+    VELKARO_WV2_UNUSED(add_ContainsFullScreenElementChanged);    // 52
+    VELKARO_WV2_UNUSED(remove_ContainsFullScreenElementChanged); // 53
+    VELKARO_WV2_UNUSED(get_ContainsFullScreenElement);           // 54
+    virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                               EventRegistrationToken* token) = 0;  // 55
+    VELKARO_WV2_UNUSED(remove_WebResourceRequested);             // 56
+    virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, WebResourceContext context) = 0;  // 57
+    VELKARO_WV2_UNUSED(RemoveWebResourceRequestedFilter);        // 58
+    VELKARO_WV2_UNUSED(add_WindowCloseRequested);                // 59
+    VELKARO_WV2_UNUSED(remove_WindowCloseRequested);             // 60
+};
+
+struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // 3
+    VELKARO_WV2_UNUSED(get_IsUserInitiated);                     // 4
+    VELKARO_WV2_UNUSED(get_IsRedirected);                        // 5
+    VELKARO_WV2_UNUSED(get_RequestHeaders);                      // 6
+    VELKARO_WV2_UNUSED(get_Cancel);                              // 7
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;  // 8
+    VELKARO_WV2_UNUSED(get_NavigationId);                        // 9
+};
+
+struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;            // 3
+    virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) = 0;    // 4
+    VELKARO_WV2_UNUSED(TryGetWebMessageAsString);                                // 5
+};
+
+struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) = 0;  // 3
+    VELKARO_WV2_UNUSED(get_Response);                                                              // 4
+    virtual HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) = 0;  // 5
+    VELKARO_WV2_UNUSED(GetDeferral);                                                               // 6
+    VELKARO_WV2_UNUSED(get_ResourceContext);                                                       // 7
+};
+
+struct ICoreWebView2WebResourceRequest : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // 3
+    VELKARO_WV2_UNUSED(put_Uri);                                 // 4
+    virtual HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) = 0;  // 5
+    VELKARO_WV2_UNUSED(put_Method);                              // 6
+    VELKARO_WV2_UNUSED(get_Content);                             // 7
+    VELKARO_WV2_UNUSED(put_Content);                             // 8
+    VELKARO_WV2_UNUSED(get_Headers);                             // 9
+};
+
+// Only handed back to the runtime; none of its methods is called.
+struct ICoreWebView2WebResourceResponse : IUnknown {};
+
+#undef VELKARO_WV2_UNUSED
+
+// The interface ids we ask for by QueryInterface or answer to.
+// {97d418d5-a426-4e49-a151-e1a10f327d9e}
+inline constexpr IID kIidController4 = {0x97d418d5, 0xa426, 0x4e49, {0xa1, 0x51, 0xe1, 0xa1, 0x0f, 0x32, 0x7d, 0x9e}};
+
+// CreateCoreWebView2EnvironmentWithOptions, exported by WebView2Loader.dll.
+using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
+    PCWSTR browser_executable_folder, PCWSTR user_data_folder, IUnknown* environment_options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+}  // namespace velkaro::webview2
