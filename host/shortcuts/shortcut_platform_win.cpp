@@ -17,6 +17,7 @@
 #include "host/system/process.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
+#include "host/system/winrt_startup_task_win.hpp"
 #include "i18n/host/catalog.hpp"
 
 // kernel32 exports it; MinGW's headers don't declare it.
@@ -190,11 +191,9 @@ Status open_location(const std::string& target) {
 
 Status apply_launch_at_startup(bool enabled) {
     UINT32 length = 0;
-    if (::GetCurrentPackageFullName(&length, nullptr) != kNoPackage) {
-        // The packaged way, the startup task, needs the Windows Runtime layer,
-        // which this build does not have yet.
-        return fail(localize_with("err.startup", com_error_text(E_NOTIMPL)));
-    }
+    // A packaged process starts through its package's startup task and
+    // never touches the Run key.
+    if (::GetCurrentPackageFullName(&length, nullptr) != kNoPackage) return winrt::set_startup_task_enabled(enabled);
     static constexpr const char* kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
     ChildSpec spec;
     // reg.exe from the system folder, for the same reason as explorer.exe.
