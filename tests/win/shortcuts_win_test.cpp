@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/language.hpp"
+#include "host/shortcuts/lnk_reader.hpp"
 #include "host/shortcuts/shortcut_platform.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/system/environment.hpp"
@@ -38,6 +39,7 @@ struct LinkSpec {
     std::wstring target, arguments, folder, icon_file, description;
     int icon_index = 0;
     WORD hotkey = 0;
+    int show_command = SW_SHOWNORMAL;
 };
 
 // Writes a link with the shell's own link object, as Windows itself would.
@@ -51,6 +53,7 @@ void write_link(const std::string& path, const LinkSpec& spec) {
     if (!spec.icon_file.empty()) link->SetIconLocation(spec.icon_file.c_str(), spec.icon_index);
     link->SetDescription(spec.description.c_str());
     link->SetHotkey(spec.hotkey);
+    link->SetShowCmd(spec.show_command);
     win::ComPtr<IPersistFile> file;
     ASSERT_EQ(link.as(file), S_OK);
     ASSERT_EQ(file->Save(wide(path).c_str(), TRUE), S_OK);
@@ -119,6 +122,39 @@ TEST_F(ShortcutsWin, ReadsWhatTheShellWrote) {
     EXPECT_EQ(plain->iconIndex, 0);
     EXPECT_EQ(plain->hotkey, "");
     EXPECT_EQ(plain->arguments, "");
+}
+
+// Our own reader, which the Linux host uses, is a second opinion on the very
+// files the shell wrote: both must give the same fields.
+TEST_F(ShortcutsWin, ThePortableReaderAgreesWithTheShell) {
+    const std::string target = system_folder() + "\\notepad.exe";
+    const std::wstring long_arguments = L"--name \"\u00C5sa \u4E2D\" " + std::wstring(3000, L'x');
+    const LinkSpec specs[] = {
+        {wide(target), long_arguments, wide(root.path()), wide(system_folder() + "\\shell32.dll"),
+         L"Kommentar \u00FC", -7, 0x0374, SW_SHOWMINNOACTIVE},
+        {wide(target), L"", L"", L"", L"", 0, 0, SW_SHOWMAXIMIZED},
+    };
+    int n = 0;
+    for (const LinkSpec& spec : specs) {
+        const std::string link = join_path(root.path(), "second" + std::to_string(n++) + ".lnk");
+        write_link(link, spec);
+        auto shell = parse_shortcut(link);
+        ASSERT_TRUE(shell) << shell.error();
+        auto bytes = read_whole_file(link);
+        ASSERT_TRUE(bytes);
+        auto ours = read_lnk(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        ASSERT_TRUE(ours) << ours.error();
+        // Wine counts a terminating zero into the stored strings; the API,
+        // and our rules for the fields, read each only up to its first zero.
+        ShortcutInfo portable = shortcut_info_from_fields(link, *ours);
+        portable.iconDataUrl = shell->iconDataUrl;
+        portable.showCommand = shell->showCommand;
+        EXPECT_EQ(portable, *shell);
+        // Wine's GetShowCmd always answers 1 after loading; the file holds
+        // the value that was set, which only our reader shows here.
+        EXPECT_EQ(ours->show_command, static_cast<std::uint32_t>(spec.show_command));
+    }
+    EXPECT_EQ(parse_shortcut(join_path(root.path(), "second0.lnk"))->hotkey, "884");
 }
 
 TEST_F(ShortcutsWin, ATextFileNamedLnkFailsWithTheComErrorText) {
