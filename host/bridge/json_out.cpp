@@ -82,4 +82,19 @@ std::string to_json(const DockResult& result) {
     });
 }
 
+std::string drag_event_json(std::string_view kind, const std::vector<std::string>& paths) {
+    return write_with([&](Writer& w) {
+        w.StartObject();
+        w.Key("event");
+        w.String("drag");
+        w.Key("kind");
+        w.String(kind.data(), static_cast<unsigned>(kind.size()));
+        w.Key("paths");
+        w.StartArray();
+        for (const std::string& p : paths) w.String(p.data(), static_cast<unsigned>(p.size()));
+        w.EndArray();
+        w.EndObject();
+    });
+}
+
 }  // namespace velkaro

@@ -2,6 +2,7 @@
 // JSON text of command answers, members in declaration order.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/state/records.hpp"
 
@@ -16,5 +17,9 @@ std::string to_json(const ShortcutInfo& info);
 std::string to_json(const DeleteResult& result);
 std::string to_json(const LaunchResult& result);
 std::string to_json(const DockResult& result);
+
+// The page event a shell sends while files are dragged over the window:
+// kind is "over", "leave" or "drop"; paths are the dropped files.
+std::string drag_event_json(std::string_view kind, const std::vector<std::string>& paths);
 
 }  // namespace velkaro

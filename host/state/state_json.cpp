@@ -10,6 +10,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include "host/state/state_reader.hpp"
+#include "host/system/utf.hpp"
 #include "host/state/state_writer.hpp"
 
 namespace velkaro {
@@ -73,22 +74,9 @@ Status validate_utf8(std::string_view text) {
             i += 8;
         }
         if (i >= n) break;
-        unsigned char c = s[i];
-        std::size_t len;
-        std::uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if ((c >> 5) == 0x6) { len = 2; cp = c & 0x1F; }
-        else if ((c >> 4) == 0xE) { len = 3; cp = c & 0x0F; }
-        else if ((c >> 3) == 0x1E) { len = 4; cp = c & 0x07; }
-        else return fail("invalid UTF-8 byte at offset " + std::to_string(i));
-        if (i + len > n) return fail("truncated UTF-8 sequence at offset " + std::to_string(i));
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return fail("invalid UTF-8 sequence at offset " + std::to_string(i));
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return fail("invalid UTF-8 sequence at offset " + std::to_string(i));
+        char32_t cp;
+        const std::size_t len = utf::decode_utf8(text, i, cp);
+        if (len == 0) return fail("invalid UTF-8 sequence at offset " + std::to_string(i));
         i += len;
     }
     return {};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/system/utf.hpp"
+
 namespace velkaro {
 namespace {
 
@@ -221,23 +223,13 @@ bool is_unicode_space(char32_t c) {
     }
 }
 
-// Length of the UTF-8 sequence at s[i] and its code point; invalid bytes count
-// as one non-space unit so that trimming never eats them.
+// Length and code point of the character at s[i]; a byte that starts no
+// well-formed sequence counts as one non-space unit, so trimming never eats it.
 std::size_t decode_at(std::string_view s, std::size_t i, char32_t& cp) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
+    const std::size_t len = utf::decode_utf8(s, i, cp);
+    if (len == 0) {
         cp = 0xFFFD;
         return 1;
-    }
-    cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c >> 6) != 2) {
-            cp = 0xFFFD;
-            return 1;
-        }
-        cp = (cp << 6) | (c & 0x3F);
     }
     return len;
 }

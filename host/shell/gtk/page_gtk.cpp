@@ -1,10 +1,9 @@
 #include "host/shell/gtk/page_gtk.hpp"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cstring>
 
+#include "host/bridge/json_out.hpp"
 #include "host/shell/gtk/embedded_gtk.hpp"
 
 namespace velkaro {
@@ -281,19 +280,7 @@ gboolean Page::on_button_release(GtkWidget*, GdkEventButton* event, gpointer dat
 }
 
 void Page::emit_drag(const char* kind, const std::vector<std::string>& paths) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-    w.StartObject();
-    w.Key("event");
-    w.String("drag");
-    w.Key("kind");
-    w.String(kind);
-    w.Key("paths");
-    w.StartArray();
-    for (const std::string& p : paths) w.String(p.c_str(), static_cast<rapidjson::SizeType>(p.size()));
-    w.EndArray();
-    w.EndObject();
-    deliver(std::string(buffer.GetString(), buffer.GetSize()));
+    deliver(drag_event_json(kind, paths));
 }
 
 // Files dragged from outside are the host's business (they become drop

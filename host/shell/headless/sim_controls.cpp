@@ -189,16 +189,9 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
         if (doc.HasParseError() || !doc.IsArray()) return fail("paths must be a list");
         for (const auto& p : doc.GetArray())
             if (!p.IsString()) return fail("paths must be texts");
-        shell.emit_to_page(write_json([&](JsonWriter& w) {
-            w.StartObject();
-            w.Key("event"); w.String("drag");
-            w.Key("kind"); w.String(kind.c_str(), static_cast<unsigned>(kind.size()));
-            w.Key("paths");
-            w.StartArray();
-            for (const auto& p : doc.GetArray()) w.String(p.GetString(), p.GetStringLength());
-            w.EndArray();
-            w.EndObject();
-        }));
+        std::vector<std::string> paths;
+        for (const auto& p : doc.GetArray()) paths.emplace_back(p.GetString(), p.GetStringLength());
+        shell.emit_to_page(drag_event_json(kind, paths));
         return json_null();
     });
 }

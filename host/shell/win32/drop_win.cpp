@@ -1,11 +1,10 @@
 #include "host/shell/win32/drop_win.hpp"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <shlobj.h>
 
 #include <cstring>
 
+#include "host/bridge/json_out.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
 
@@ -93,21 +92,6 @@ Result<std::vector<std::string>> decode_hdrop(std::span<const unsigned char> blo
     return paths;
 }
 
-std::string drag_event_json(std::string_view kind, const std::vector<std::string>& paths) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
-    w.StartObject();
-    w.Key("event");
-    w.String("drag");
-    w.Key("kind");
-    w.String(kind.data(), static_cast<rapidjson::SizeType>(kind.size()));
-    w.Key("paths");
-    w.StartArray();
-    for (const std::string& p : paths) w.String(p.c_str(), static_cast<rapidjson::SizeType>(p.size()));
-    w.EndArray();
-    w.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
 
 HRESULT STDMETHODCALLTYPE FileDropTarget::QueryInterface(REFIID riid, void** object) {
     if (object == nullptr) return E_POINTER;

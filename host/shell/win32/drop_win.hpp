@@ -19,8 +19,6 @@ namespace velkaro {
 // as UTF-8. A block whose header or list runs past its end is refused.
 Result<std::vector<std::string>> decode_hdrop(std::span<const unsigned char> block);
 
-// The page event for a drag of files.
-std::string drag_event_json(std::string_view kind, const std::vector<std::string>& paths);
 
 class FileDropTarget final : public IDropTarget {
 public:

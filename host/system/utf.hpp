@@ -1,0 +1,103 @@
+#pragma once
+// UTF-8 and UTF-16 of our own, the one conversion of the host: the state
+// file, the link reader and the Win32 wide calls all go through it.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velkaro::utf {
+
+// The code point of the well-formed UTF-8 sequence at s[i] and its length;
+// 0 when the bytes there are not one (truncated, overlong, a surrogate,
+// beyond U+10FFFF, a stray continuation byte).
+inline std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+    else return 0;
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    const char32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+inline void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// UTF-16 (char16_t, or wchar_t where it is 16 bits) to UTF-8; every unpaired
+// surrogate becomes U+FFFD.
+template <class Unit>
+std::string to_utf8(std::basic_string_view<Unit> text) {
+    static_assert(sizeof(Unit) == 2, "UTF-16 code units");
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t u = static_cast<char16_t>(text[i]);
+        const char32_t next = i + 1 < text.size() ? static_cast<char16_t>(text[i + 1]) : 0;
+        if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+            ++i;
+        } else {
+            append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+        }
+    }
+    return out;
+}
+
+// UTF-8 to UTF-16. Lenient: each byte that starts no well-formed sequence
+// becomes U+FFFD. Strict: nothing for such a text, or for one holding a NUL.
+template <class Unit>
+std::optional<std::basic_string<Unit>> to_utf16(std::string_view text, bool strict) {
+    static_assert(sizeof(Unit) == 2, "UTF-16 code units");
+    std::basic_string<Unit> out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp = 0;
+        std::size_t len = decode_utf8(text, i, cp);
+        if (len == 0 || (strict && cp == 0)) {
+            if (strict) return std::nullopt;
+            out.push_back(static_cast<Unit>(0xFFFD));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<Unit>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<Unit>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<Unit>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace velkaro::utf
