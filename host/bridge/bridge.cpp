@@ -13,6 +13,7 @@ std::string Bridge::handle(const std::string& request) const {
     }
     Result<std::string> result = parsed.command->run(*parsed.args);
     if (!result) return answer + ",\"ok\":false,\"error\":" + json_string(result.error()) + "}";
+    answer.reserve(answer.size() + result->size() + 32);
     answer += ",\"ok\":true,\"value\":";
     answer += *result;
     answer += '}';

@@ -29,7 +29,11 @@ std::string json_string(std::string_view text) {
 }
 
 std::string to_json(const AppStateData& state) {
-    return write_with([&](Writer& w) { write_state(w, state); });
+    Buffer buffer;
+    buffer.Reserve(estimated_json_size(state));
+    Writer w(buffer);
+    write_state(w, state);
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 std::string to_json(const ShortcutInfo& info) {

@@ -46,7 +46,9 @@ Result<AppStateData> StateStore::load_state() const {
 Status StateStore::save_state(const AppStateData& state) const {
     Result<std::string> path = state_file_path();
     if (!path) return fail(path.error());
-    if (Status written = replace_file_atomically(*path, write_state_document(state)); !written)
+    if (Status written = with_state_document(
+            state, [&](std::string_view text) { return replace_file_atomically(*path, text); });
+        !written)
         return fail(localize_with("err.save_config", written.error()));
     return {};
 }

@@ -112,12 +112,27 @@ Result<AppStateData> parse_state_document(const std::string& text) {
     return state;
 }
 
-std::string write_state_document(const AppStateData& state) {
-    rapidjson::StringBuffer buffer;
+namespace {
+
+void write_pretty(rapidjson::StringBuffer& buffer, const AppStateData& state) {
+    buffer.Reserve(estimated_json_size(state));
     rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
     w.SetIndent(' ', 2);
     write_state(w, state);
+}
+
+}  // namespace
+
+std::string write_state_document(const AppStateData& state) {
+    rapidjson::StringBuffer buffer;
+    write_pretty(buffer, state);
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+Status with_state_document(const AppStateData& state, const std::function<Status(std::string_view)>& consume) {
+    rapidjson::StringBuffer buffer;
+    write_pretty(buffer, state);
+    return consume(std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
 }  // namespace velkaro

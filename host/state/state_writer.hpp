@@ -1,6 +1,7 @@
 #pragma once
 // Writes the state's JSON events in declaration order to any rapidjson
 // writer: the pretty one makes the state file, the compact one the answers.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,20 @@ void key(Writer& w, std::string_view k) {
 }  // namespace velkaro::json_detail
 
 namespace velkaro {
+
+// About the size of the state's JSON text, so that the writer's buffer is
+// allocated once instead of growing (and copying) itself many times over.
+inline std::size_t estimated_json_size(const AppStateData& state) {
+    std::size_t size = 1024;
+    for (const ShortcutRecord& r : state.shortcuts) {
+        size += 640 + r.id.size() + r.name.size() + r.originalShortcutPath.size() + r.targetPath.size() +
+                r.arguments.size() + r.workingDirectory.size() + r.iconPath.size() + r.iconDataUrl.size() +
+                r.groupId.size() + r.remark.size() + r.description.size() + r.hotkey.size() + r.showCommand.size() +
+                r.createdAt.size() + r.updatedAt.size();
+    }
+    for (const GroupRecord& g : state.groups) size += 160 + g.id.size() + g.name.size() + g.createdAt.size() + g.updatedAt.size();
+    return size + state.settings.dockPosition.size() + state.settings.language.size();
+}
 
 template <class Writer>
 void write_state(Writer& w, const AppStateData& state) {
