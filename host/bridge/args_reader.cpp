@@ -56,14 +56,14 @@ public:
     bool Bool(bool b) {
         if (state_) return state_->Bool(b) || state_failed();
         if (passing()) return true;
-        if (declared() && spec().type == ArgType::Boolean) return store(b);
+        if (declared() && declared_arg().type == ArgType::Boolean) return store(b);
         return scalar("a boolean", b ? "true" : "false");
     }
     bool RawNumber(const char* s, unsigned n, bool copy) {
         if (state_) return state_->RawNumber(s, n, copy) || state_failed();
         if (passing()) return true;
         std::string_view literal(s, n);
-        if (declared() && spec().type == ArgType::Int32) {
+        if (declared() && declared_arg().type == ArgType::Int32) {
             bool integer = !literal.empty() && literal != "-";
             for (std::size_t i = literal[0] == '-' ? 1 : 0; i < literal.size(); ++i)
                 if (literal[i] < '0' || literal[i] > '9') integer = false;
@@ -79,8 +79,8 @@ public:
     bool String(const char* s, unsigned n, bool copy) {
         if (state_) return state_->String(s, n, copy) || state_failed();
         if (passing()) return true;
-        if (declared() && spec().type == ArgType::Text) return store(std::string(s, n));
-        return scalar("text", declared() && spec().type == ArgType::Json ? json_string(std::string_view(s, n)) : "");
+        if (declared() && declared_arg().type == ArgType::Text) return store(std::string(s, n));
+        return scalar("text", declared() && declared_arg().type == ArgType::Json ? json_string(std::string_view(s, n)) : "");
     }
     bool Key(const char* s, unsigned n, bool copy) {
         if (state_) return state_->Key(s, n, copy) || state_failed();
@@ -136,8 +136,8 @@ public:
 
 private:
     bool declared() const { return pending_ >= 0; }
-    const ArgSpec& spec() const { return command_.args[static_cast<std::size_t>(pending_)]; }
-    std::string arg_name() const { return "argument \"" + spec().name + "\": "; }
+    const ArgSpec& declared_arg() const { return command_.args[static_cast<std::size_t>(pending_)]; }
+    std::string arg_name() const { return "argument \"" + declared_arg().name + "\": "; }
     // Inside a value that is skipped or kept as raw text.
     bool passing() const { return skip_ > 0 || raw_ > 0; }
 
@@ -159,8 +159,8 @@ private:
     bool scalar(std::string_view found, std::string json) {
         if (passing()) return true;
         if (!declared()) return true;
-        if (spec().type == ArgType::Json) return store(std::move(json));
-        return refuse(arg_name() + "expected " + std::string(type_phrase(spec().type)) + ", found " +
+        if (declared_arg().type == ArgType::Json) return store(std::move(json));
+        return refuse(arg_name() + "expected " + std::string(type_phrase(declared_arg().type)) + ", found " +
                       std::string(found));
     }
 
@@ -174,19 +174,19 @@ private:
             return true;
         }
         if (!declared()) return skip_ = 1, true;
-        if (spec().type == ArgType::AppState && object) {
+        if (declared_arg().type == ArgType::AppState && object) {
             state_value_ = std::make_unique<AppStateData>();
             state_ = std::make_unique<StateReader>(*state_value_);
             return state_->StartObject() || state_failed();
         }
-        if (spec().type == ArgType::Json) {
+        if (declared_arg().type == ArgType::Json) {
             // The iterative parser reports a container's start and end while
             // its stream stands on the bracket itself.
             raw_begin_ = stream_.Tell();
             raw_ = 1;
             return true;
         }
-        return refuse(arg_name() + "expected " + std::string(type_phrase(spec().type)) + ", found " +
+        return refuse(arg_name() + "expected " + std::string(type_phrase(declared_arg().type)) + ", found " +
                       (object ? "an object" : "a list"));
     }
 

@@ -183,8 +183,8 @@ Status launch_target(const std::string& target, const std::string& arguments,
 Status open_location(const std::string& target) {
     // explorer.exe from the Windows folder, never one found beside the host
     // or in its current folder.
-    ChildSpec spec{wide_to_utf8(system_folder_file(true, L"explorer.exe")), {"/select,\"" + target + "\""}, {}};
-    auto started = start_detached(spec);
+    ChildSpec child{wide_to_utf8(system_folder_file(true, L"explorer.exe")), {"/select,\"" + target + "\""}, {}};
+    auto started = start_detached(child);
     if (!started) return fail(localize_with("err.open_folder", os_error_text(started.error())));
     return {};
 }
@@ -195,18 +195,18 @@ Status apply_launch_at_startup(bool enabled) {
     // never touches the Run key.
     if (::GetCurrentPackageFullName(&length, nullptr) != kNoPackage) return winrt::set_startup_task_enabled(enabled);
     static constexpr const char* kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-    ChildSpec spec;
+    ChildSpec child;
     // reg.exe from the system folder, for the same reason as explorer.exe.
-    spec.program = wide_to_utf8(system_folder_file(false, L"reg.exe"));
+    child.program = wide_to_utf8(system_folder_file(false, L"reg.exe"));
     if (enabled) {
         int code = 0;
         auto exe = running_executable_path(code);
         if (!exe) return fail(localize_with("err.startup", os_error_text(code)));
-        spec.args = {"add", kRunKey, "/v", kProductName, "/t", "REG_SZ", "/d", "\"" + *exe + "\"", "/f"};
+        child.args = {"add", kRunKey, "/v", kProductName, "/t", "REG_SZ", "/d", "\"" + *exe + "\"", "/f"};
     } else {
-        spec.args = {"delete", kRunKey, "/v", kProductName, "/f"};
+        child.args = {"delete", kRunKey, "/v", kProductName, "/f"};
     }
-    auto exit_code = run_and_wait(spec, std::chrono::milliseconds::max());
+    auto exit_code = run_and_wait(child, std::chrono::milliseconds::max());
     if (!exit_code) return fail(localize_with("err.startup", os_error_text(exit_code.error())));
     if (enabled && *exit_code != 0) return fail(localize("err.startup_registry"));
     return {};
