@@ -16,14 +16,14 @@ struct Started {
 
 // The children are tools without windows of their own (explorer.exe opens
 // its window itself): no console flashes up for them.
-std::expected<Started, int> start(const ChildSpec& spec) {
-    if (spec.program.empty()) return std::unexpected(ERROR_FILE_NOT_FOUND);
-    auto command_line = utf8_to_wide(build_windows_command_line(spec.program, spec.args));
-    auto program = utf8_to_wide(spec.program);
-    auto folder = utf8_to_wide(spec.working_directory);
+std::expected<Started, int> start(const ChildSpec& child) {
+    if (child.program.empty()) return std::unexpected(ERROR_FILE_NOT_FOUND);
+    auto command_line = utf8_to_wide(build_windows_command_line(child.program, child.args));
+    auto program = utf8_to_wide(child.program);
+    auto folder = utf8_to_wide(child.working_directory);
     if (!command_line || !program || !folder) return std::unexpected(ERROR_NO_UNICODE_TRANSLATION);
     // A bare name is looked up by the system's search; a path is taken as is.
-    const bool bare = spec.program.find_first_of("\\/") == std::string::npos;
+    const bool bare = child.program.find_first_of("\\/") == std::string::npos;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -36,14 +36,14 @@ std::expected<Started, int> start(const ChildSpec& spec) {
 
 }  // namespace
 
-std::expected<void, int> start_detached(const ChildSpec& spec) {
-    auto started = start(spec);
+std::expected<void, int> start_detached(const ChildSpec& child) {
+    auto started = start(child);
     if (!started) return std::unexpected(started.error());
     return {};  // the handles close here; the child runs on
 }
 
-std::expected<int, int> run_and_wait(const ChildSpec& spec, std::chrono::milliseconds limit) {
-    auto started = start(spec);
+std::expected<int, int> run_and_wait(const ChildSpec& child, std::chrono::milliseconds limit) {
+    auto started = start(child);
     if (!started) return std::unexpected(started.error());
     const auto ms = limit.count() < 0 ? 0 : limit.count();
     const DWORD wait = ::WaitForSingleObject(started->process.get(),

@@ -43,17 +43,17 @@ struct LinkSpec {
 };
 
 // Writes a link with the shell's own link object, as Windows itself would.
-void write_link(const std::string& path, const LinkSpec& spec) {
+void write_link(const std::string& path, const LinkSpec& wanted) {
     win::ComApartment apartment;
     win::ComPtr<IShellLinkW> link;
     ASSERT_EQ(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void()), S_OK);
-    link->SetPath(spec.target.c_str());
-    link->SetArguments(spec.arguments.c_str());
-    link->SetWorkingDirectory(spec.folder.c_str());
-    if (!spec.icon_file.empty()) link->SetIconLocation(spec.icon_file.c_str(), spec.icon_index);
-    link->SetDescription(spec.description.c_str());
-    link->SetHotkey(spec.hotkey);
-    link->SetShowCmd(spec.show_command);
+    link->SetPath(wanted.target.c_str());
+    link->SetArguments(wanted.arguments.c_str());
+    link->SetWorkingDirectory(wanted.folder.c_str());
+    if (!wanted.icon_file.empty()) link->SetIconLocation(wanted.icon_file.c_str(), wanted.icon_index);
+    link->SetDescription(wanted.description.c_str());
+    link->SetHotkey(wanted.hotkey);
+    link->SetShowCmd(wanted.show_command);
     win::ComPtr<IPersistFile> file;
     ASSERT_EQ(link.as(file), S_OK);
     ASSERT_EQ(file->Save(wide(path).c_str(), TRUE), S_OK);
@@ -94,9 +94,9 @@ protected:
 TEST_F(ShortcutsWin, ReadsWhatTheShellWrote) {
     const std::string target = system_folder() + "\\notepad.exe";
     const std::string link = join_path(root.path(), "N\xC3\xB6tes.LNK");
-    LinkSpec spec{wide(target), L"/a \"two words\" \u00E9", wide(root.path()), wide(system_folder() + "\\shell32.dll"),
+    LinkSpec wanted{wide(target), L"/a \"two words\" \u00E9", wide(root.path()), wide(system_folder() + "\\shell32.dll"),
                   L"Comment \u4E2D\u6587", 3, 0x0641};
-    write_link(link, spec);
+    write_link(link, wanted);
 
     auto info = parse_shortcut(link);
     ASSERT_TRUE(info) << info.error();
@@ -129,15 +129,15 @@ TEST_F(ShortcutsWin, ReadsWhatTheShellWrote) {
 TEST_F(ShortcutsWin, ThePortableReaderAgreesWithTheShell) {
     const std::string target = system_folder() + "\\notepad.exe";
     const std::wstring long_arguments = L"--name \"\u00C5sa \u4E2D\" " + std::wstring(3000, L'x');
-    const LinkSpec specs[] = {
+    const LinkSpec wanted_links[] = {
         {wide(target), long_arguments, wide(root.path()), wide(system_folder() + "\\shell32.dll"),
          L"Kommentar \u00FC", -7, 0x0374, SW_SHOWMINNOACTIVE},
         {wide(target), L"", L"", L"", L"", 0, 0, SW_SHOWMAXIMIZED},
     };
     int n = 0;
-    for (const LinkSpec& spec : specs) {
+    for (const LinkSpec& wanted : wanted_links) {
         const std::string link = join_path(root.path(), "second" + std::to_string(n++) + ".lnk");
-        write_link(link, spec);
+        write_link(link, wanted);
         auto shell = parse_shortcut(link);
         ASSERT_TRUE(shell) << shell.error();
         auto bytes = read_whole_file(link);
@@ -152,7 +152,7 @@ TEST_F(ShortcutsWin, ThePortableReaderAgreesWithTheShell) {
         EXPECT_EQ(portable, *shell);
         // Wine's GetShowCmd always answers 1 after loading; the file holds
         // the value that was set, which only our reader shows here.
-        EXPECT_EQ(ours->show_command, static_cast<std::uint32_t>(spec.show_command));
+        EXPECT_EQ(ours->show_command, static_cast<std::uint32_t>(wanted.show_command));
     }
     EXPECT_EQ(parse_shortcut(join_path(root.path(), "second0.lnk"))->hotkey, "884");
 }
