@@ -103,8 +103,7 @@ bool is_text_editing(WebKitContextMenuAction action) {
 Page::Page(RequestHandler on_request, bool automation) : on_request_(std::move(on_request)) {
     // An ephemeral context: the page keeps nothing on disk (its state lives
     // in the host's state file).
-    context_.reset(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
-                                                   webkit_website_data_manager_new_ephemeral(), nullptr)));
+    context_.reset(webkit_web_context_new_ephemeral());
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(context_.get(), kScheme, &Page::serve, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
