@@ -18,6 +18,7 @@
 #include "host/shortcuts/shortcut_commands.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/state/state_file.hpp"
+#include "host/system/environment.hpp"
 #include "host/system/os_error.hpp"
 #include "host/system/remove_file.hpp"
 #include "i18n/host/catalog.hpp"
@@ -419,6 +420,26 @@ TEST(Startup, UnwritableConfigFolderIsAnError) {
     auto r = set_launch_at_startup(true);
     ASSERT_FALSE(r);
     EXPECT_TRUE(starts_with(r.error(), message_head("err.startup")));
+}
+
+TEST(Environment, AnswersOnlyUtf8TextOfAWellFormedName) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"\xC3\xBC/\xF0\x9F\x98\x80", "\xC3\xBC/\xF0\x9F\x98\x80"},
+        {"", ""},                            // set, but empty
+        {"a\xFF", std::nullopt},            // a byte that starts nothing
+        {"\xC3", std::nullopt},             // truncated sequence
+        {"\xC0\xAF", std::nullopt},        // overlong '/'
+        {"\xED\xA0\x80", std::nullopt},   // a surrogate
+    };
+    for (const auto& [value, expected] : cases) {
+        test::ScopedEnv env("VELKARO_TEST_VALUE", value);
+        EXPECT_EQ(environment_variable("VELKARO_TEST_VALUE"), expected) << value;
+    }
+    test::ScopedEnv unset("VELKARO_TEST_VALUE", std::nullopt);
+    EXPECT_EQ(environment_variable("VELKARO_TEST_VALUE"), std::nullopt);
+    EXPECT_EQ(environment_variable("velkaro_test_value"), std::nullopt);  // names keep their case here
+    EXPECT_EQ(environment_variable("A=B"), std::nullopt);
+    EXPECT_EQ(environment_variable(""), std::nullopt);
 }
 
 TEST(CommandTable, RegistersTheCommandsInOrder) {
