@@ -184,6 +184,7 @@ TEST_F(WindowFixture, QuitItemEndsTheProcessWhenTheRequestIsRefused) {
     shell.failures["request_exit"] = "event loop gone";
     // The simulated shell removes its tray before it ends the process.
     shell.on_exit_now = [this](int code) {
+        remove_folder_before_exit();
         std::fprintf(stderr, "exit_now(%d) tray=%s\n", code, shell.tray ? "present" : "removed");
     };
     EXPECT_EXIT(shell.tray->config.on_menu_item("quit"), ::testing::ExitedWithCode(0),

@@ -151,7 +151,10 @@ TEST_F(WindowCommandsTest, DockCommandsAnswerThroughTheBridge) {
 TEST_F(WindowCommandsTest, ExitAppEndsTheProcessWhenTheRequestIsRefused) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     shell.failures["request_exit"] = "event loop gone";
-    shell.on_exit_now = [](int code) { std::fprintf(stderr, "exit_now(%d)\n", code); };
+    shell.on_exit_now = [this](int code) {
+        remove_folder_before_exit();
+        std::fprintf(stderr, "exit_now(%d)\n", code);
+    };
     EXPECT_EXIT(call("exit_app"), ::testing::ExitedWithCode(0), "exit_now\\(0\\)");
 }
 

@@ -3,6 +3,7 @@
 // folder, a state store over it and the context the host operations take.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/host_context.hpp"
@@ -39,6 +40,13 @@ protected:
     void place_window(Point position, Size size = {420, 640}) {
         shell.window_state.position = position;
         shell.window_state.size = size;
+    }
+
+    // A death test's child ends in std::exit, which runs no destructor: its
+    // exit hook removes the child's own folder on the way out.
+    void remove_folder_before_exit() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder.path(), ec);
     }
 
     TestFolder folder;
