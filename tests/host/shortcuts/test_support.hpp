@@ -5,27 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/test_folder.hpp"
+
 namespace velkaro::test {
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes.
-class TempDir {
+// The host tests' scratch folder; on the way out it first gives the owner
+// back every permission, so that folders a test made read-only go too.
+class TempDir : public testing::TestFolder {
 public:
-    TempDir();
+    TempDir() = default;
     ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
 };
 
 std::string data_path(const std::string& relative);
 std::vector<std::uint8_t> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-void write_text(const std::string& path, const std::string& text);
+using testing::write_text;
 bool exists(const std::string& path);
 
 // Output of a shell command line when the named program is on the PATH.
