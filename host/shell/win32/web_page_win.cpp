@@ -150,6 +150,16 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
             }));
     if (FAILED(hr = view->add_NavigationStarting(on_navigation.get(), &token))) return hr;
 
+    // No second window: left unhandled, a link with a target or window.open
+    // would open a popup of the runtime's own that no navigation check sees.
+    // Handled with no window given, the request opens nothing.
+    auto on_new_window = make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+        std::function<HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>(
+            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                return args->put_Handled(TRUE);
+            }));
+    if (FAILED(hr = view->add_NewWindowRequested(on_new_window.get(), &token))) return hr;
+
     auto on_message = make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
         std::function<HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
             [this](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {

@@ -25,6 +25,7 @@ struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2Settings;
 struct ICoreWebView2NavigationStartingEventArgs;
+struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2WebResourceRequest;
@@ -40,6 +41,9 @@ struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
 };
 struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
 };
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
@@ -178,7 +182,8 @@ struct ICoreWebView2 : IUnknown {
     VELKARO_WV2_UNUSED(GoForward);                               // 41
     VELKARO_WV2_UNUSED(GetDevToolsProtocolEventReceiver);        // 42
     VELKARO_WV2_UNUSED(Stop);                                    // 43
-    VELKARO_WV2_UNUSED(add_NewWindowRequested);                  // 44
+    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                             EventRegistrationToken* token) = 0;  // 44
     VELKARO_WV2_UNUSED(remove_NewWindowRequested);               // 45
     VELKARO_WV2_UNUSED(add_DocumentTitleChanged);                // 46
     VELKARO_WV2_UNUSED(remove_DocumentTitleChanged);             // 47
@@ -206,6 +211,17 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     VELKARO_WV2_UNUSED(get_Cancel);                              // 7
     virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;  // 8
     VELKARO_WV2_UNUSED(get_NavigationId);                        // 9
+};
+
+struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
+    VELKARO_WV2_UNUSED(get_Uri);                                      // 3
+    VELKARO_WV2_UNUSED(put_NewWindow);                                // 4
+    VELKARO_WV2_UNUSED(get_NewWindow);                                // 5
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;  // 6
+    VELKARO_WV2_UNUSED(get_Handled);                                  // 7
+    VELKARO_WV2_UNUSED(get_IsUserInitiated);                          // 8
+    VELKARO_WV2_UNUSED(GetDeferral);                                  // 9
+    VELKARO_WV2_UNUSED(get_WindowFeatures);                           // 10
 };
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
