@@ -1,5 +1,6 @@
 #pragma once
-// The detail text of a failing COM or Windows Runtime call. Windows only.
+// The detail text of a failing COM or Windows Runtime call, and the system
+// message that it and the OS error text share. Windows only.
 #include <string>
 
 #include <windows.h>
@@ -11,5 +12,9 @@ namespace velkaro {
 // white space removed; "(0x...)" alone when there is neither. Reading the
 // description clears it, so call this once, right after the failure.
 std::string com_error_text(HRESULT result);
+
+// The system's message for a Win32 error code or an HRESULT, trailing white
+// space removed; empty when the system has none.
+std::string system_message(DWORD code);
 
 }  // namespace velkaro

@@ -26,22 +26,22 @@ std::string thread_error_description() {
     return wide_to_utf8(trimmed({description.get(), ::SysStringLen(description.get())}));
 }
 
-std::string system_message(HRESULT result) {
+}  // namespace
+
+std::string system_message(DWORD code) {
     win::LocalText buffer;
     const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
     if (length == 0 || !buffer) return {};
     return wide_to_utf8(trimmed({static_cast<const wchar_t*>(buffer.get()), length}));
 }
-
-}  // namespace
 
 std::string com_error_text(HRESULT result) {
     char code[16];
     std::snprintf(code, sizeof code, "(0x%08lX)", static_cast<unsigned long>(static_cast<ULONG>(result)));
     std::string message = thread_error_description();
-    if (message.empty()) message = system_message(result);
+    if (message.empty()) message = system_message(static_cast<DWORD>(result));
     if (message.empty()) return code;
     return message + " " + code;
 }
