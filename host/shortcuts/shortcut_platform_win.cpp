@@ -158,11 +158,7 @@ std::expected<std::string, std::string> candidate_icon_data_url(const IconCandid
         }
     }
     // No icon resource at that index: the shell's own icon for the file.
-    SHFILEINFOW info{};
-    if (::SHGetFileInfoW(wide->c_str(), 0, &info, sizeof info, SHGFI_ICON) && valid_icon(info.hIcon)) {
-        win::Icon icon(info.hIcon);
-        if (auto shell_url = icon_to_data_url(icon.get())) return shell_url;
-    }
+    if (auto shell_url = shell_icon_data_url(*wide, SHGFI_LARGEICON)) return shell_url;
     return shell_icon_data_url(*wide, SHGFI_SMALLICON);
 }
 
