@@ -209,6 +209,9 @@ TEST_F(ShortcutsWin, RemovalDeletesReadOnlyFilesAndReportsTheRest) {
     ASSERT_TRUE(open);
     auto refused = remove_file(held);
     ASSERT_FALSE(refused);
+    // A sharing violation is no refusal of rights: it is reported with its own code.
+    EXPECT_EQ(refused.error().code, ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(refused.error().access_denied);
     EXPECT_EQ(entry_kind(held), Result<EntryKind>(EntryKind::File));
 }
 
