@@ -143,10 +143,9 @@ Status SingleInstance::hand_over(const HandOver& data, unsigned timeout_ms) cons
 HandOver current_process_hand_over() {
     HandOver data;
     int count = 0;
-    if (LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) data.arguments.emplace_back(arguments[i]);
-        ::LocalFree(arguments);
-    }
+    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const win::LocalText owned(arguments);
+    for (int i = 1; arguments != nullptr && i < count; ++i) data.arguments.emplace_back(arguments[i]);
     const DWORD length = ::GetCurrentDirectoryW(0, nullptr);
     if (length > 0) {
         std::wstring folder(length, L'\0');

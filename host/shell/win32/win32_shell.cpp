@@ -43,8 +43,8 @@ Status Win32Shell::create_main_window() {
     if (!window) return fail(window.error());
     main_ = std::move(*window);
 
-    drop_target_ = new FileDropTarget([this](std::string json) { emit_to_page(std::move(json)); });
-    const HRESULT hr = ::RegisterDragDrop(main_->hwnd(), drop_target_);
+    *drop_target_.put() = new FileDropTarget([this](std::string json) { emit_to_page(std::move(json)); });
+    const HRESULT hr = ::RegisterDragDrop(main_->hwnd(), drop_target_.get());
     if (FAILED(hr)) return fail(com_error_text(hr));
     drop_registered_ = true;
     return {};
@@ -117,10 +117,7 @@ void Win32Shell::tear_down() {
     tray_.reset();
     if (drop_registered_ && main_ && main_->hwnd()) ::RevokeDragDrop(main_->hwnd());
     drop_registered_ = false;
-    if (drop_target_) {
-        drop_target_->Release();
-        drop_target_ = nullptr;
-    }
+    drop_target_.reset();
     page_.reset();
     if (main_) {
         exit_requested_ = true;  // the window's end is ours, not the user's

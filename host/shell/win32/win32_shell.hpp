@@ -12,6 +12,7 @@
 #include "host/shell/win32/main_window_win.hpp"
 #include "host/shell/win32/tray_win.hpp"
 #include "host/shell/win32/web_page_win.hpp"
+#include "host/system/win_handles.hpp"
 
 namespace velkaro {
 
@@ -59,7 +60,7 @@ private:
     std::unique_ptr<Win32MainWindow> main_;
     std::unique_ptr<Win32Tray> tray_;
     std::unique_ptr<WebPage> page_;
-    FileDropTarget* drop_target_ = nullptr;  // one reference, ours
+    win::ComPtr<FileDropTarget> drop_target_;
     bool drop_registered_ = false;
     std::function<void(std::string)> sink_;
     int exit_code_ = 0;
