@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "host/system/long_path_win.hpp"
 #include "host/system/os_error.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
@@ -13,11 +14,12 @@ namespace {
 
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The wide form of a path, or the error for text that is no UTF-8.
+// The wide form of a path (extended-length when it is long), or the error
+// for text that is no UTF-8.
 Result<std::wstring> wide_path(const std::string& path) {
     auto wide = utf8_to_wide(path);
     if (!wide || wide->empty()) return fail(os_error_text(wide ? ERROR_PATH_NOT_FOUND : ERROR_NO_UNICODE_TRANSLATION));
-    return std::move(*wide);
+    return extended_length_path(*wide);
 }
 
 // Where the folders a path names begin: after "C:\", after "\\?\C:\",

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/system/long_path_win.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
 
@@ -48,15 +49,17 @@ DWORD delete_clearing_read_only(const std::wstring& path) {
 }  // namespace
 
 std::expected<void, RemoveFailure> remove_file(const std::string& path) {
-    auto wide = utf8_to_wide(path);
-    if (!wide) return std::unexpected(RemoveFailure{ERROR_NO_UNICODE_TRANSLATION, false});
-    if (::DeleteFileW(wide->c_str())) return {};
+    auto text = utf8_to_wide(path);
+    if (!text) return std::unexpected(RemoveFailure{ERROR_NO_UNICODE_TRANSLATION, false});
+    // A desktop folder deep enough puts a shortcut beyond the classic limit.
+    const std::wstring wide = extended_length_path(*text);
+    if (::DeleteFileW(wide.c_str())) return {};
     const DWORD err = ::GetLastError();
     if (err != ERROR_ACCESS_DENIED) return std::unexpected(RemoveFailure{static_cast<int>(err), false});
-    const DWORD retry = delete_ignoring_read_only(*wide);
+    const DWORD retry = delete_ignoring_read_only(wide);
     if (retry == ERROR_SUCCESS) return {};
     if ((retry == ERROR_INVALID_PARAMETER || retry == ERROR_NOT_SUPPORTED) &&
-        delete_clearing_read_only(*wide) == ERROR_SUCCESS)
+        delete_clearing_read_only(wide) == ERROR_SUCCESS)
         return {};
     // A failed retry reports the first refusal.
     return std::unexpected(RemoveFailure{ERROR_ACCESS_DENIED, true});

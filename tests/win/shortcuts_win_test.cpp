@@ -17,6 +17,7 @@
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/system/environment.hpp"
 #include "host/system/files.hpp"
+#include "host/system/long_path_win.hpp"
 #include "host/system/process.hpp"
 #include "host/system/remove_file.hpp"
 #include "host/system/utf16_win.hpp"
@@ -213,6 +214,18 @@ TEST_F(ShortcutsWin, RemovalDeletesReadOnlyFilesAndReportsTheRest) {
     EXPECT_EQ(refused.error().code, ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(refused.error().access_denied);
     EXPECT_EQ(entry_kind(held), Result<EntryKind>(EntryKind::File));
+}
+
+TEST_F(ShortcutsWin, RemovesShortcutsBeyondTheClassicPathLimit) {
+    std::string folder = root.path();
+    for (int i = 0; i < 6; ++i) folder = join_path(folder, std::string(60, static_cast<char>('a' + i)));
+    ASSERT_TRUE(create_directories(folder));
+    const std::string link = join_path(folder, "App.lnk");
+    ASSERT_GT(link.size(), 300u);
+    ASSERT_TRUE(replace_file_atomically(link, "link"));
+    ASSERT_TRUE(::SetFileAttributesW(extended_length_path(*utf8_to_wide(link)).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(remove_file(link));
+    EXPECT_EQ(entry_kind(link), Result<EntryKind>(EntryKind::Missing));
 }
 
 TEST_F(ShortcutsWin, LaunchPassesArgumentsAndWorkingFolder) {

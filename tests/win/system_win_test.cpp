@@ -12,6 +12,7 @@
 #include "host/system/com_error.hpp"
 #include "host/system/files.hpp"
 #include "host/system/locale.hpp"
+#include "host/system/long_path_win.hpp"
 #include "host/system/os_error.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
@@ -120,6 +121,30 @@ TEST_F(FilesWin, AFileInThePathStopsCreatingFolders) {
     EXPECT_TRUE(ends_with(made.error(), " (os error 267)")) << made.error();
     EXPECT_FALSE(create_directories(""));
     EXPECT_FALSE(entry_kind("bad \xFF name"));
+}
+
+TEST(LongPath, OnlyLongPathsTakeTheExtendedForm) {
+    const std::wstring deep = L"C:\\" + std::wstring(300, L'd');
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\short\\a.lnk", L"C:\\short\\a.lnk"},
+        {deep + L"\\.\\x/y.lnk", L"\\\\?\\" + deep + L"\\x\\y.lnk"},
+        {L"\\\\?\\" + deep, L"\\\\?\\" + deep},
+        {L"\\\\server\\share\\" + std::wstring(300, L's'), L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L's')},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(extended_length_path(path), expected);
+}
+
+// A desktop deep in a long profile path: files beyond the classic limit are
+// written and found like any other.
+TEST_F(FilesWin, PathsBeyondTheClassicLimitWork) {
+    std::string folder = root.path();
+    for (int i = 0; i < 6; ++i) folder = join_path(folder, std::string(60, static_cast<char>('a' + i)));
+    ASSERT_GT(folder.size(), 300u);
+    ASSERT_TRUE(create_directories(folder));
+    const std::string link = join_path(folder, "App.lnk");
+    ASSERT_TRUE(replace_file_atomically(link, "link"));
+    EXPECT_EQ(entry_kind(link), Result<EntryKind>(EntryKind::File));
+    EXPECT_EQ(read_whole_file(link), Result<std::string>("link"));
 }
 
 TEST(SystemLocale, NamesALanguageTag) {
