@@ -14,6 +14,7 @@
 #include "host/bridge/bridge.hpp"
 #include "host/commands.hpp"
 #include "host/host_context.hpp"
+#include "host/shell/gtk/gobject_ptr_gtk.hpp"
 #include "host/shell/gtk/gtk_shell.hpp"
 #include "host/shell_facilities.hpp"
 #include "host/startup.hpp"
@@ -42,12 +43,10 @@ bool automation_enabled() {
 }
 
 bool session_bus_available() {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (error) g_error_free(error);
-    if (!bus) return false;
-    g_object_unref(bus);
-    return true;
+    GError* raw_error = nullptr;
+    velkaro::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+    velkaro::GErrorPtr error(raw_error);
+    return bus != nullptr;
 }
 
 void start(Program& program) {
