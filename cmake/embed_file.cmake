@@ -1,5 +1,5 @@
 # Turns one file into a C++ source that holds its bytes:
-#   cmake -DINPUT=... -DOUTPUT=... -DSYMBOL=... -P embed_file.cmake
+#   cmake -DINPUT=... -DOUTPUT=... -DSYMBOL=... -P cmake/embed_file.cmake
 # The symbol names a std::span<const unsigned char> in namespace velkaro::embedded.
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
