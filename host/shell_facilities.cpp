@@ -1,22 +1,10 @@
 #include "host/shell_facilities.hpp"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "host/bridge/json_out.hpp"
+#include "host/bridge/json_writer.hpp"
 
 namespace velkaro {
 namespace {
-
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-
-template <class Fn>
-std::string write_json(Fn&& fn) {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    fn(w);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
 
 void write_members(JsonWriter& w, std::initializer_list<std::pair<const char*, int>> members) {
     w.StartObject();

@@ -3,21 +3,14 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "host/bridge/json_writer.hpp"
 #include "host/state/state_writer.hpp"
 
 namespace velkaro {
 namespace {
 
 using Buffer = rapidjson::StringBuffer;
-using Writer = rapidjson::Writer<Buffer>;
-
-template <class Fn>
-std::string write_with(Fn&& fn) {
-    Buffer buffer;
-    Writer w(buffer);
-    fn(w);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
+using Writer = JsonWriter;
 
 }  // namespace
 
@@ -25,7 +18,7 @@ std::string json_null() { return "null"; }
 std::string json_bool(bool value) { return value ? "true" : "false"; }
 
 std::string json_string(std::string_view text) {
-    return write_with([&](Writer& w) { w.String(text.data(), static_cast<unsigned>(text.size())); });
+    return write_json([&](Writer& w) { w.String(text.data(), static_cast<unsigned>(text.size())); });
 }
 
 std::string to_json(const AppStateData& state) {
@@ -39,7 +32,7 @@ std::string to_json(const AppStateData& state) {
 std::string to_json(const ShortcutInfo& info) {
     using json_detail::key;
     using json_detail::text;
-    return write_with([&](Writer& w) {
+    return write_json([&](Writer& w) {
         w.StartObject();
         key(w, "name"); text(w, info.name);
         key(w, "originalShortcutPath"); text(w, info.originalShortcutPath);
@@ -58,7 +51,7 @@ std::string to_json(const ShortcutInfo& info) {
 
 std::string to_json(const DeleteResult& result) {
     using json_detail::key;
-    return write_with([&](Writer& w) {
+    return write_json([&](Writer& w) {
         w.StartObject();
         key(w, "deleted"); w.Bool(result.deleted);
         key(w, "message"); json_detail::text(w, result.message);
@@ -68,7 +61,7 @@ std::string to_json(const DeleteResult& result) {
 
 std::string to_json(const LaunchResult& result) {
     using json_detail::key;
-    return write_with([&](Writer& w) {
+    return write_json([&](Writer& w) {
         w.StartObject();
         key(w, "launched"); w.Bool(result.launched);
         key(w, "warning"); json_detail::text(w, result.warning);
@@ -78,7 +71,7 @@ std::string to_json(const LaunchResult& result) {
 
 std::string to_json(const DockResult& result) {
     using json_detail::key;
-    return write_with([&](Writer& w) {
+    return write_json([&](Writer& w) {
         w.StartObject();
         key(w, "docked"); w.Bool(result.docked);
         key(w, "position"); json_detail::text(w, result.position);
@@ -87,7 +80,7 @@ std::string to_json(const DockResult& result) {
 }
 
 std::string drag_event_json(std::string_view kind, const std::vector<std::string>& paths) {
-    return write_with([&](Writer& w) {
+    return write_json([&](Writer& w) {
         w.StartObject();
         w.Key("event");
         w.String("drag");

@@ -1,25 +1,12 @@
 #include "host/shell/headless/sim_controls.hpp"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "host/bridge/json_out.hpp"
+#include "host/bridge/json_writer.hpp"
 
 namespace velkaro {
 namespace {
-
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-
-template <class Fn>
-std::string write_json(Fn&& fn) {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    fn(w);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
-
-
 
 Result<rapidjson::Document> parse_object(const std::string& text, const char* what) {
     rapidjson::Document doc;
