@@ -17,8 +17,10 @@ export interface Transport {
   listen(receive: (message: unknown) => void): void;
 }
 
-interface WebView2Like {
+export interface WebView2Like {
   postMessage(message: unknown): void;
+  /** Newer runtimes only: hands DOM objects (dropped File objects) to the host with a message. */
+  postMessageWithAdditionalObjects?(message: unknown, objects: ArrayLike<unknown>): void;
   addEventListener(type: 'message', listener: (event: { data: unknown }) => void): void;
 }
 
@@ -35,11 +37,93 @@ function parse(data: unknown): unknown {
   }
 }
 
-/** WebView2 hands over parsed objects in both directions. */
-function webView2Transport(view: WebView2Like): Transport {
+/**
+ * How long a leave waits for the drag to come back: the page sees a leave whenever the
+ * pointer crosses from one element to another, and one just before every drop.
+ */
+export const DRAG_LEAVE_DELAY_MS = 80;
+
+function carriesFiles(event: DragEvent): boolean {
+  const types = event.dataTransfer?.types;
+  return types !== undefined && Array.from(types).includes('Files');
+}
+
+/**
+ * File drags under WebView2. The runtime's own drop target covers the whole page, so the
+ * host's window never sees a drag: the page turns the DOM's drag events into the same
+ * notifications the other shells send, and hands dropped files to the host, which reads
+ * their paths and answers with the "drop" notification. Drags without files (text,
+ * links, anything started in the page) are left alone. Returns the function that stops
+ * watching.
+ */
+export function watchFileDrags(
+  target: EventTarget,
+  view: WebView2Like,
+  deliver: (message: unknown) => void,
+): () => void {
+  let over = false;
+  let leaveTimer: ReturnType<typeof setTimeout> | undefined;
+
+  const cancelLeave = () => {
+    if (leaveTimer !== undefined) clearTimeout(leaveTimer);
+    leaveTimer = undefined;
+  };
+  const onEnterOrOver = (event: Event) => {
+    const drag = event as DragEvent;
+    if (!carriesFiles(drag)) return;
+    // Without this the drop would open the file in the view.
+    drag.preventDefault();
+    if (drag.dataTransfer) drag.dataTransfer.dropEffect = 'copy';
+    cancelLeave();
+    if (!over) {
+      over = true;
+      deliver({ event: 'drag', kind: 'over', paths: [] });
+    }
+  };
+  const onLeave = (event: Event) => {
+    if (!carriesFiles(event as DragEvent) || !over) return;
+    cancelLeave();
+    leaveTimer = setTimeout(() => {
+      leaveTimer = undefined;
+      over = false;
+      deliver({ event: 'drag', kind: 'leave', paths: [] });
+    }, DRAG_LEAVE_DELAY_MS);
+  };
+  const onDrop = (event: Event) => {
+    const drag = event as DragEvent;
+    if (!carriesFiles(drag)) return;
+    drag.preventDefault();
+    cancelLeave();
+    over = false;
+    const files = Array.from(drag.dataTransfer?.files ?? []);
+    view.postMessageWithAdditionalObjects?.({ event: 'drop' }, files);
+  };
+
+  const options = { capture: true };
+  target.addEventListener('dragenter', onEnterOrOver, options);
+  target.addEventListener('dragover', onEnterOrOver, options);
+  target.addEventListener('dragleave', onLeave, options);
+  target.addEventListener('drop', onDrop, options);
+  return () => {
+    cancelLeave();
+    target.removeEventListener('dragenter', onEnterOrOver, options);
+    target.removeEventListener('dragover', onEnterOrOver, options);
+    target.removeEventListener('dragleave', onLeave, options);
+    target.removeEventListener('drop', onDrop, options);
+  };
+}
+
+/**
+ * WebView2 hands over parsed objects in both directions. A runtime too old to pass files
+ * with a message leaves drags to the host's own drop target.
+ */
+function webView2Transport(view: WebView2Like, dragTarget: EventTarget): Transport {
   return {
     send: (message) => view.postMessage(message),
-    listen: (receive) => view.addEventListener('message', (e) => receive(parse(e.data))),
+    listen: (receive) => {
+      view.addEventListener('message', (e) => receive(parse(e.data)));
+      if (typeof view.postMessageWithAdditionalObjects === 'function') watchFileDrags(dragTarget, view, receive);
+    },
   };
 }
 
@@ -56,9 +140,10 @@ function webKitTransport(): Transport {
   };
 }
 
-export function detectTransport(): Transport {
+/** dragTarget: where file drags over the page are watched (the window; tests pass their own). */
+export function detectTransport(dragTarget: EventTarget = window): Transport {
   const view = webView2();
-  return view ? webView2Transport(view) : webKitTransport();
+  return view ? webView2Transport(view, dragTarget) : webKitTransport();
 }
 
 type Pending = { resolve: (value: unknown) => void; reject: (error: Error) => void };
