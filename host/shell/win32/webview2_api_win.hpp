@@ -18,7 +18,12 @@ struct EventRegistrationToken {
 
 enum WebResourceContext : int { kWebResourceContextAll = 0 };
 
-#define VELKARO_WV2_UNUSED(name) virtual HRESULT STDMETHODCALLTYPE name##_unused() = 0
+// A placeholder answers E_NOTIMPL, so that a test double of ours only writes
+// the methods that matter to it.
+// (The static_assert only takes the semicolon after each use.)
+#define VELKARO_WV2_UNUSED(name)                                              \
+    virtual HRESULT STDMETHODCALLTYPE name##_unused() { return E_NOTIMPL; } \
+    static_assert(true)
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -30,6 +35,9 @@ struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2WebResourceRequest;
 struct ICoreWebView2WebResourceResponse;
+struct ICoreWebView2PermissionRequestedEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2ObjectCollectionView;
 
 // ---- completion and event handlers (we implement these) ---------------------
 
@@ -51,6 +59,12 @@ struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
 struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
+};
+struct ICoreWebView2PermissionRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2PermissionRequestedEventArgs* args) = 0;
+};
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, LPCWSTR id) = 0;
@@ -90,7 +104,7 @@ struct ICoreWebView2Controller : IUnknown {
     VELKARO_WV2_UNUSED(remove_AcceleratorKeyPressed);                       // 20
     VELKARO_WV2_UNUSED(get_ParentWindow);                                   // 21
     VELKARO_WV2_UNUSED(put_ParentWindow);                                   // 22
-    VELKARO_WV2_UNUSED(NotifyParentWindowPositionChanged);                  // 23
+    virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;  // 23
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;                          // 24
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** web_view) = 0;  // 25
 };
@@ -112,7 +126,7 @@ struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
 };
 
 struct ICoreWebView2Controller4 : ICoreWebView2Controller3 {
-    VELKARO_WV2_UNUSED(get_AllowExternalDrop);                                // 36
+    virtual HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* allow) = 0;  // 36
     virtual HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) = 0;  // 37
 };
 
@@ -137,6 +151,24 @@ struct ICoreWebView2Settings : IUnknown {
     VELKARO_WV2_UNUSED(put_IsBuiltInErrorPageEnabled);                               // 20
 };
 
+struct ICoreWebView2Settings2 : ICoreWebView2Settings {
+    VELKARO_WV2_UNUSED(get_UserAgent);  // 21
+    VELKARO_WV2_UNUSED(put_UserAgent);  // 22
+};
+
+// Reload, print, find, zoom and the other keys the browser would handle.
+struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
+    VELKARO_WV2_UNUSED(get_AreBrowserAcceleratorKeysEnabled);                               // 23
+    virtual HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) = 0;  // 24
+};
+
+struct ICoreWebView2Settings4 : ICoreWebView2Settings3 {
+    VELKARO_WV2_UNUSED(get_IsPasswordAutosaveEnabled);                                  // 25
+    virtual HRESULT STDMETHODCALLTYPE put_IsPasswordAutosaveEnabled(BOOL enabled) = 0;  // 26
+    VELKARO_WV2_UNUSED(get_IsGeneralAutofillEnabled);                                   // 27
+    virtual HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL enabled) = 0;   // 28
+};
+
 struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;  // 3
     VELKARO_WV2_UNUSED(get_Source);                                                        // 4
@@ -159,16 +191,18 @@ struct ICoreWebView2 : IUnknown {
     VELKARO_WV2_UNUSED(remove_FrameNavigationCompleted);     // 20
     VELKARO_WV2_UNUSED(add_ScriptDialogOpening);             // 21
     VELKARO_WV2_UNUSED(remove_ScriptDialogOpening);          // 22
-    VELKARO_WV2_UNUSED(add_PermissionRequested);             // 23
+    virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                                                              EventRegistrationToken* token) = 0;  // 23
     VELKARO_WV2_UNUSED(remove_PermissionRequested);          // 24
-    VELKARO_WV2_UNUSED(add_ProcessFailed);                   // 25
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                        EventRegistrationToken* token) = 0;  // 25
     VELKARO_WV2_UNUSED(remove_ProcessFailed);                // 26
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // 27
     VELKARO_WV2_UNUSED(RemoveScriptToExecuteOnDocumentCreated);  // 28
     VELKARO_WV2_UNUSED(ExecuteScript);                           // 29
     VELKARO_WV2_UNUSED(CapturePreview);                          // 30
-    VELKARO_WV2_UNUSED(Reload);                                  // 31
+    virtual HRESULT STDMETHODCALLTYPE Reload() = 0;              // 31
     virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;  // 32
     VELKARO_WV2_UNUSED(PostWebMessageAsString);                  // 33
     virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
@@ -230,6 +264,35 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
     VELKARO_WV2_UNUSED(TryGetWebMessageAsString);                                // 5
 };
 
+// A message posted with postMessageWithAdditionalObjects also carries the
+// objects handed over with it (the File objects of a drop).
+struct ICoreWebView2WebMessageReceivedEventArgs2 : ICoreWebView2WebMessageReceivedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE get_AdditionalObjects(ICoreWebView2ObjectCollectionView** objects) = 0;  // 6
+};
+
+struct ICoreWebView2ObjectCollectionView : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) = 0;                        // 3
+    virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown** value) = 0;  // 4
+};
+
+// A DOM File object handed over by the page; its path on disk.
+struct ICoreWebView2File : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Path(LPWSTR* path) = 0;  // 3
+};
+
+struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
+    VELKARO_WV2_UNUSED(get_Uri);                                          // 3
+    VELKARO_WV2_UNUSED(get_PermissionKind);                               // 4
+    VELKARO_WV2_UNUSED(get_IsUserInitiated);                              // 5
+    VELKARO_WV2_UNUSED(get_State);                                        // 6
+    virtual HRESULT STDMETHODCALLTYPE put_State(int state) = 0;           // 7
+    VELKARO_WV2_UNUSED(GetDeferral);                                      // 8
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* kind) = 0;  // 3
+};
+
 struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) = 0;  // 3
     VELKARO_WV2_UNUSED(get_Response);                                                              // 4
@@ -253,9 +316,42 @@ struct ICoreWebView2WebResourceResponse : IUnknown {};
 
 #undef VELKARO_WV2_UNUSED
 
+// COREWEBVIEW2_PERMISSION_STATE
+enum PermissionState : int { kPermissionDefault = 0, kPermissionAllow = 1, kPermissionDeny = 2 };
+
+// COREWEBVIEW2_PROCESS_FAILED_KIND (the kinds after these are helper
+// processes the runtime restarts by itself).
+enum ProcessFailedKind : int {
+    kBrowserProcessExited = 0,
+    kRenderProcessExited = 1,
+    kRenderProcessUnresponsive = 2,
+    kFrameRenderProcessExited = 3,
+};
+
+// COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
+inline constexpr int kMoveFocusProgrammatic = 0;
+
 // The interface ids we ask for by QueryInterface or answer to.
 // {97d418d5-a426-4e49-a151-e1a10f327d9e}
 inline constexpr IID kIidController4 = {0x97d418d5, 0xa426, 0x4e49, {0xa1, 0x51, 0xe1, 0xa1, 0x0f, 0x32, 0x7d, 0x9e}};
+// {fdb5ab74-af33-4854-84f0-0a631deb5eba}
+inline constexpr IID kIidSettings3 = {0xfdb5ab74, 0xaf33, 0x4854, {0x84, 0xf0, 0x0a, 0x63, 0x1d, 0xeb, 0x5e, 0xba}};
+// {cb56846c-4168-4d53-b04f-03b6d6796ff2}
+inline constexpr IID kIidSettings4 = {0xcb56846c, 0x4168, 0x4d53, {0xb0, 0x4f, 0x03, 0xb6, 0xd6, 0x79, 0x6f, 0xf2}};
+// {06fc7ab7-c90c-4297-9389-33ca01cf6d5e}
+inline constexpr IID kIidWebMessageReceivedEventArgs2 = {
+    0x06fc7ab7, 0xc90c, 0x4297, {0x93, 0x89, 0x33, 0xca, 0x01, 0xcf, 0x6d, 0x5e}};
+// {0f36fd87-4f69-4415-98da-888f89fb9a33}
+inline constexpr IID kIidObjectCollectionView = {
+    0x0f36fd87, 0x4f69, 0x4415, {0x98, 0xda, 0x88, 0x8f, 0x89, 0xfb, 0x9a, 0x33}};
+// {f2c19559-6bc1-4583-a757-90021be9afec}
+inline constexpr IID kIidFile = {0xf2c19559, 0x6bc1, 0x4583, {0xa7, 0x57, 0x90, 0x02, 0x1b, 0xe9, 0xaf, 0xec}};
+// ICoreWebView2_18 {7a626017-28be-49b2-b865-3ba2b3522d90}: none of its
+// methods is called. It came with the release right after the one that made
+// messages with additional objects stable, so a web view that answers it
+// hands the page's File objects over; one that does not gets the window's
+// own drop target instead.
+inline constexpr IID kIidWebView18 = {0x7a626017, 0x28be, 0x49b2, {0xb8, 0x65, 0x3b, 0xa2, 0xb3, 0x52, 0x2d, 0x90}};
 
 // CreateCoreWebView2EnvironmentWithOptions, exported by WebView2Loader.dll.
 using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
