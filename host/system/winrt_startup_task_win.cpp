@@ -10,7 +10,7 @@
 namespace velkaro::winrt {
 namespace {
 
-// How long to sleep between two looks at a running operation. Short enough
+// How long to wait between two looks at a running operation. Short enough
 // that the user's click is answered promptly, long enough not to spin.
 constexpr DWORD kPollMilliseconds = 10;
 
@@ -41,19 +41,45 @@ private:
 
 Status startup_failure(HRESULT result) { return fail(localize_with("err.startup", com_error_text(result))); }
 
-// Waits until the operation has left the Started state, then answers its
-// results, or the HRESULT it failed with.
+// Handles the thread's messages while an operation runs, so that the window
+// stays alive during the wait. False when the loop's end was asked for: the
+// request is put back for the loop and the wait gives up.
+bool pump_messages() {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return true;
+}
+
+// Waits until the operation has left the Started state, at most limit_ms,
+// then answers its results, or the HRESULT it failed with. An operation that
+// is still running then is cancelled and answers ERROR_TIMEOUT.
 template <class T>
-HRESULT wait_for_results(AsyncOperation<T>* operation, T* results) {
+HRESULT wait_for_results(AsyncOperation<T>* operation, T* results, DWORD limit_ms) {
     Ref<AsyncInfo> info;
     HRESULT hr = operation->vtbl->inspectable.QueryInterface(operation, kIidAsyncInfo, info.put_void());
     if (FAILED(hr)) return hr;
     if (!info) return E_NOINTERFACE;
+    const ULONGLONG deadline = ::GetTickCount64() + limit_ms;
     AsyncStatus status = AsyncStatus::Started;
     for (;;) {
         if (FAILED(hr = info.get()->vtbl->get_Status(info.get(), &status))) return hr;
         if (status != AsyncStatus::Started) break;
-        ::Sleep(kPollMilliseconds);
+        const ULONGLONG now = ::GetTickCount64();
+        const bool loop_ending = !pump_messages();
+        if (loop_ending || now >= deadline) {
+            info.get()->vtbl->Cancel(info.get());
+            return HRESULT_FROM_WIN32(loop_ending ? ERROR_CANCELLED : ERROR_TIMEOUT);
+        }
+        const DWORD left = static_cast<DWORD>(deadline - now);
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, left < kPollMilliseconds ? left : kPollMilliseconds, QS_ALLINPUT,
+                                      MWMO_INPUTAVAILABLE);
     }
     switch (status) {
     case AsyncStatus::Completed:
@@ -123,14 +149,14 @@ private:
 
 }  // namespace
 
-Status request_startup_task(StartupTaskStatics* statics, Hstring task_id, bool enabled) {
+Status request_startup_task(StartupTaskStatics* statics, Hstring task_id, bool enabled, DWORD wait_limit_ms) {
     Ref<StartupTask> task;
     {
         Ref<AsyncOperation<StartupTask*>> lookup;
         HRESULT hr = statics->vtbl->GetAsync(statics, task_id, lookup.put());
         if (FAILED(hr)) return startup_failure(hr);
         if (!lookup) return startup_failure(E_POINTER);
-        if (FAILED(hr = wait_for_results(lookup.get(), task.put()))) return startup_failure(hr);
+        if (FAILED(hr = wait_for_results(lookup.get(), task.put(), wait_limit_ms))) return startup_failure(hr);
         // A package without a task of that id: nothing to switch.
         if (!task) return startup_failure(HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
     }
@@ -145,7 +171,7 @@ Status request_startup_task(StartupTaskStatics* statics, Hstring task_id, bool e
     if (FAILED(hr)) return startup_failure(hr);
     if (!request) return startup_failure(E_POINTER);
     StartupTaskState state = StartupTaskState::Disabled;
-    if (FAILED(hr = wait_for_results(request.get(), &state))) return startup_failure(hr);
+    if (FAILED(hr = wait_for_results(request.get(), &state, wait_limit_ms))) return startup_failure(hr);
     return state_outcome(state);
 }
 

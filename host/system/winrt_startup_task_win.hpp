@@ -120,11 +120,17 @@ inline constexpr IID kIidAsyncInfo = {
 inline constexpr const wchar_t* kStartupTaskClass = L"Windows.ApplicationModel.StartupTask";
 inline constexpr const wchar_t* kStartupTaskId = L"VelkaroStartup";
 
+// How long each asynchronous step may take before the request gives up.
+inline constexpr DWORD kStartupWaitMs = 5000;
+
 // Turns the task named task_id on or off through the given statics, which
 // stay the caller's: looks the task up, then disables it or asks for it to
 // be enabled and judges the resulting state. Waits for every asynchronous
-// step by polling on the calling thread. Error: the localized text.
-Status request_startup_task(StartupTaskStatics* statics, Hstring task_id, bool enabled);
+// step on the calling thread, handling its messages meanwhile, at most
+// wait_limit_ms each; a step still running then is cancelled and answers
+// err.startup with the system's timeout text. Error: the localized text.
+Status request_startup_task(StartupTaskStatics* statics, Hstring task_id, bool enabled,
+                            DWORD wait_limit_ms = kStartupWaitMs);
 
 // The whole packaged path: combase loaded from the system folder, the
 // Windows Runtime initialised for the thread (and balanced), the statics of

@@ -172,6 +172,10 @@ struct FakeOperation {
         *out = of(self)->error_code;
         return S_OK;
     }
+    static HRESULT STDMETHODCALLTYPE cancel(AsyncInfo* self) {
+        of(self)->log->push_back("Cancel");
+        return S_OK;
+    }
     static HRESULT STDMETHODCALLTYPE results(AsyncOperation<T>* self, T* out) {
         FakeOperation* f = of(self);
         f->log->push_back("GetResults");
@@ -187,7 +191,7 @@ struct FakeOperation {
     static constexpr AsyncOperationVtbl<T> kOperationVtbl{
         {query, add_ref, release, nullptr, nullptr, nullptr}, nullptr, nullptr, results};
     static constexpr AsyncInfoVtbl kInfoVtbl{
-        {query, add_ref, release, nullptr, nullptr, nullptr}, nullptr, status, error, nullptr, nullptr};
+        {query, add_ref, release, nullptr, nullptr, nullptr}, nullptr, status, error, cancel, nullptr};
 };
 
 struct FakeTask {
@@ -262,10 +266,19 @@ struct FlowCase {
     // error text of detail.
     const char* key = nullptr;
     HRESULT detail = S_OK;
+    // Polls of one operation alone, when set.
+    int lookup_polls = -1;
+    int request_polls = -1;
 };
+
+// Each step's wait in these tests: long enough for a few polls.
+constexpr DWORD kTestWaitMs = 300;
+// An operation that never leaves the Started state.
+constexpr int kNever = 1 << 30;
 
 TEST(StartupTaskRequest, FollowsTheTaskStateAndReportsEveryFailingStep) {
     const HRESULT not_found = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    const HRESULT timeout = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
     const HRESULT cancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
     const FlowCase cases[] = {
         {.name = "enabled", .state = StartupTaskState::Enabled},
@@ -303,13 +316,20 @@ TEST(StartupTaskRequest, FollowsTheTaskStateAndReportsEveryFailingStep) {
          .request_error = E_ACCESSDENIED,
          .key = "err.startup",
          .detail = E_ACCESSDENIED},
+        {.name = "lookup never completes", .key = "err.startup", .detail = timeout, .lookup_polls = kNever},
+        {.name = "disable after a lookup that never completes",
+         .enabled = false,
+         .key = "err.startup",
+         .detail = timeout,
+         .lookup_polls = kNever},
+        {.name = "request never completes", .key = "err.startup", .detail = timeout, .request_polls = kNever},
     };
     for (const FlowCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> log;
         FakeOperation<StartupTaskState> request;
         request.log = &log;
-        request.polls_left = c.polls;
+        request.polls_left = c.request_polls >= 0 ? c.request_polls : c.polls;
         request.outcome = c.request_outcome;
         request.error_code = c.request_error;
         request.result = c.state;
@@ -320,7 +340,7 @@ TEST(StartupTaskRequest, FollowsTheTaskStateAndReportsEveryFailingStep) {
         task.request = &request;
         FakeOperation<StartupTask*> lookup;
         lookup.log = &log;
-        lookup.polls_left = c.polls;
+        lookup.polls_left = c.lookup_polls >= 0 ? c.lookup_polls : c.polls;
         lookup.outcome = c.lookup_outcome;
         lookup.error_code = c.lookup_error;
         lookup.result = c.no_task ? nullptr : &task.task;
@@ -331,7 +351,7 @@ TEST(StartupTaskRequest, FollowsTheTaskStateAndReportsEveryFailingStep) {
 
         int id_token = 0;
         const auto task_id = reinterpret_cast<winrt::Hstring>(&id_token);
-        const Status status = winrt::request_startup_task(&statics.statics, task_id, c.enabled);
+        const Status status = winrt::request_startup_task(&statics.statics, task_id, c.enabled, kTestWaitMs);
 
         if (!c.key) {
             EXPECT_TRUE(status) << status.error();
@@ -347,10 +367,65 @@ TEST(StartupTaskRequest, FollowsTheTaskStateAndReportsEveryFailingStep) {
         EXPECT_EQ(lookup.refs, 1);
         EXPECT_EQ(task.refs, 1);
         EXPECT_EQ(request.refs, 1);
-        // Only the requested direction is ever asked for.
         const auto called = [&log](const char* name) { return std::find(log.begin(), log.end(), name) != log.end(); };
+        // An operation given up on is cancelled, and only that one.
+        EXPECT_EQ(called("Cancel"), c.detail == timeout);
+        // Only the requested direction is ever asked for.
         EXPECT_FALSE(called(c.enabled ? "Disable" : "RequestEnableAsync"));
     }
+}
+
+// The thread's messages are handled while an operation runs; a request to
+// end the loop stops the wait and is left for the loop.
+TEST(StartupTaskRequest, WaitKeepsTheMessageLoopAlive) {
+    static int handled = 0;
+    const wchar_t* class_name = L"VelkaroStartupWaitTest";
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_APP) ++handled;
+        return ::DefWindowProcW(w, m, wp, lp);
+    };
+    window_class.hInstance = ::GetModuleHandleW(nullptr);
+    window_class.lpszClassName = class_name;
+    ::RegisterClassExW(&window_class);
+    HWND window = ::CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    struct Case {
+        const char* name;
+        bool quit;
+        HRESULT detail;
+    };
+    const Case cases[] = {
+        {"messages meanwhile", false, HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
+        {"the loop's end asked for", true, HRESULT_FROM_WIN32(ERROR_CANCELLED)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handled = 0;
+        std::vector<std::string> log;
+        FakeOperation<StartupTask*> lookup;
+        lookup.log = &log;
+        lookup.polls_left = kNever;
+        FakeStatics statics;
+        statics.log = &log;
+        statics.lookup = &lookup;
+        ::PostMessageW(window, WM_APP, 0, 0);
+        if (c.quit) ::PostQuitMessage(7);
+        int id_token = 0;
+        const Status status = winrt::request_startup_task(&statics.statics,
+                                                          reinterpret_cast<winrt::Hstring>(&id_token), true,
+                                                          kTestWaitMs);
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error(), localize_with("err.startup", com_error_text(c.detail)));
+        EXPECT_EQ(handled, 1);
+        MSG left{};
+        const bool quit_left = ::PeekMessageW(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+        EXPECT_EQ(quit_left, c.quit);
+        if (quit_left) EXPECT_EQ(left.wParam, 7u);
+    }
+    ::DestroyWindow(window);
 }
 
 // ---------------------------------------------------------------------------

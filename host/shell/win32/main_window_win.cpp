@@ -168,6 +168,10 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                 hooks_.on_resized(client);
             }
             return 0;
+        case WM_MOVE:
+        case WM_MOVING:
+            if (hooks_.on_moved) hooks_.on_moved();
+            break;
         case WM_DESTROY:
             if (hooks_.on_destroying) hooks_.on_destroying();
             return 0;

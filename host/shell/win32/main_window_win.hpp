@@ -28,6 +28,8 @@ public:
         std::function<bool(UINT, WPARAM, LPARAM, LRESULT& result)> on_message;
         // The client area changed size (the page follows it).
         std::function<void(RECT client)> on_resized;
+        // The window moved or is being moved (the page's pop-ups follow it).
+        std::function<void()> on_moved;
         // The system is destroying the window (Alt+F4, the taskbar's close).
         std::function<void()> on_destroying;
     };

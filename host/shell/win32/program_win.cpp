@@ -3,6 +3,7 @@
 #include <ole2.h>
 
 #include "host/bridge/bridge.hpp"
+#include "host/bridge/json_out.hpp"
 #include "host/commands.hpp"
 #include "host/host_context.hpp"
 #include "host/shell/win32/single_instance_win.hpp"
@@ -102,15 +103,27 @@ int run_program(ProgramOptions options) {
     }
     bool page_failed = false;
     if (options.web_view) {
-        Result<std::unique_ptr<WebPage>> page = WebPage::start(
-            shell.main_window()->hwnd(), options.page_bundle,
-            [&bridge](std::string_view request) { return bridge.handle(std::string(request)); },
-            [&options, &shell, &page_failed](std::string reason) {
-                page_failed = true;
-                shell.tear_down();
-                options.report_failure(failure_text(reason));
-                ::PostQuitMessage(1);
-            });
+        WebPageHooks hooks;
+        hooks.on_request = [&bridge](std::string_view request) { return bridge.handle(std::string(request)); };
+        // Files dropped over the page are told to it the way the window's own
+        // drop target tells them.
+        hooks.on_drop = [&shell](std::vector<std::string> paths) {
+            shell.emit_to_page(drag_event_json("drop", paths));
+        };
+        hooks.on_failure = [&options, &shell, &page_failed](std::string reason) {
+            page_failed = true;
+            shell.tear_down();
+            options.report_failure(failure_text(reason));
+            ::PostQuitMessage(1);
+        };
+        // The user saw the error already and chose not to retry.
+        hooks.on_given_up = [&shell, &page_failed] {
+            page_failed = true;
+            shell.request_exit(1);
+        };
+        hooks.window_drop_target = shell.window_drop_target();
+        Result<std::unique_ptr<WebPage>> page =
+            WebPage::start(shell.main_window()->hwnd(), options.page_bundle, std::move(hooks));
         if (!page) {
             shell.tear_down();
             options.report_failure(failure_text(page.error()));

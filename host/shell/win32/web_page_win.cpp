@@ -3,11 +3,16 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <rapidjson/document.h>
+
 #include <atomic>
+#include <deque>
 
 #include "host/system/com_error.hpp"
+#include "host/system/environment.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
+#include "i18n/host/catalog.hpp"
 
 namespace velkaro {
 
@@ -69,6 +74,21 @@ win::ComPtr<Interface> make_handler(std::function<HRESULT(A, B)> fn) {
     return out;
 }
 
+template <class I>
+win::ComPtr<I> hold(I* p) {
+    win::ComPtr<I> out;
+    if (p) p->AddRef();
+    *out.put() = p;
+    return out;
+}
+
+template <class I>
+win::ComPtr<I> query(IUnknown* object, const IID& iid) {
+    win::ComPtr<I> out;
+    if (object == nullptr || FAILED(object->QueryInterface(iid, out.put_void()))) out.reset();
+    return out;
+}
+
 std::wstring taken_text(LPWSTR text) {
     win::CoTaskText owned(text);
     return text ? std::wstring(text) : std::wstring();
@@ -83,6 +103,63 @@ Result<std::wstring> user_data_folder() {
     return std::wstring(folder.get()) + L"\\" + identifier.value_or(L"Velkaro") + L"\\WebView2";
 }
 
+// What failed, for the error shown when the page cannot be brought back.
+std::string process_failure_text(int kind) {
+    switch (kind) {
+        case kBrowserProcessExited:
+            return "the browser process ended";
+        case kRenderProcessExited:
+            return "the page's process ended";
+        default:
+            return "the page's process stopped responding";
+    }
+}
+
+// Work for later on the page's thread, from its message loop: what must not
+// run inside one of the runtime's callbacks (a dialog, a new controller).
+class Deferred {
+public:
+    Deferred() {
+        static const ATOM atom = [] {
+            WNDCLASSEXW window_class{};
+            window_class.cbSize = sizeof window_class;
+            window_class.lpfnWndProc = window_proc;
+            window_class.hInstance = ::GetModuleHandleW(nullptr);
+            window_class.lpszClassName = L"VelkaroPageDeferred";
+            return ::RegisterClassExW(&window_class);
+        }();
+        (void)atom;
+        window_ = ::CreateWindowExW(0, L"VelkaroPageDeferred", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr);
+        if (window_) ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~Deferred() {
+        if (window_) ::DestroyWindow(window_);
+    }
+    Deferred(const Deferred&) = delete;
+    Deferred& operator=(const Deferred&) = delete;
+
+    void post(std::function<void()> fn) {
+        queue_.push_back(std::move(fn));
+        if (window_) ::PostMessageW(window_, WM_APP, 0, 0);
+    }
+
+private:
+    static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        auto* self = reinterpret_cast<Deferred*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_APP && self && !self->queue_.empty()) {
+            std::function<void()> fn = std::move(self->queue_.front());
+            self->queue_.pop_front();
+            fn();  // may destroy self: nothing of it is touched afterwards
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    HWND window_ = nullptr;
+    std::deque<std::function<void()>> queue_;
+};
+
 }  // namespace
 
 bool is_own_page_address(std::wstring_view uri) {
@@ -90,30 +167,119 @@ bool is_own_page_address(std::wstring_view uri) {
     return uri.size() > origin.size() && uri.substr(0, origin.size()) == origin && uri[origin.size()] == L'/';
 }
 
-struct WebPage::State {
+bool is_page_drop_message(std::string_view json) {
+    rapidjson::Document doc;
+    doc.Parse(json.data(), json.size());
+    if (doc.HasParseError() || !doc.IsObject()) return false;
+    auto event = doc.FindMember("event");
+    return event != doc.MemberEnd() && event->value.IsString() && std::string_view(event->value.GetString()) == "drop";
+}
+
+bool devtools_requested() { return environment_variable("VELKARO_DEVTOOLS").value_or("") == "1"; }
+
+struct WebPage::State : std::enable_shared_from_this<State> {
     HWND parent = nullptr;
     std::span<const unsigned char> bundle;
-    RequestHandler on_request;
-    Failure on_failure;
+    WebPageHooks hooks;
     webview2::Runtime runtime;
+    std::wstring data_folder;
     win::ComPtr<ICoreWebView2Environment> environment;
     win::ComPtr<ICoreWebView2Controller> controller;
     win::ComPtr<ICoreWebView2> view;
+    Deferred later;
     bool closed = false;
+    bool ever_attached = false;
+    // The page hands dropped File objects over (else our target takes drops).
+    bool files_from_page = false;
+    std::vector<HWND> drop_windows;
+    bool page_spoke = false;  // since the view was attached
+    // Our page has spoken since the last time it was brought back: a
+    // failure before that is a failure in a row.
+    bool healthy = true;
+    bool asking = false;
+    // Requests wait here while one is answered: a command that waits handles
+    // the thread's messages, and requests still run one at a time.
+    std::deque<std::string> waiting;
+    bool answering = false;
+
+    // Set while start() runs: a runtime that fails before it returns has
+    // start() report the failure instead of the hook.
+    bool starting = false;
+    std::string early_failure;
 
     void failed(const char* step, HRESULT hr) {
         if (closed) return;
         closed = true;
-        if (on_failure) on_failure(std::string(step) + ": " + com_error_text(hr));
+        std::string reason = std::string(step) + ": " + com_error_text(hr);
+        if (starting) {
+            early_failure = std::move(reason);
+        } else if (hooks.on_failure) {
+            hooks.on_failure(std::move(reason));
+        }
     }
 
+    HRESULT create();
+    void creation_failed(const char* step, HRESULT hr);
     HRESULT attach(ICoreWebView2Controller* made);
+    void detach();
+    void recreate();
+    void offer_retry(std::string detail);
+    void process_failed(int kind);
+    void take_over_drops();
+    void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+    void take_request(std::string request);
     void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
 };
 
+HRESULT WebPage::State::create() {
+    // The handlers hold the state weakly: a page closed meanwhile is left alone.
+    std::weak_ptr<State> weak = weak_from_this();
+    auto on_environment = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        std::function<HRESULT(HRESULT, ICoreWebView2Environment*)>(
+            [weak](HRESULT result, ICoreWebView2Environment* made) -> HRESULT {
+                std::shared_ptr<State> s = weak.lock();
+                if (!s || s->closed) return S_OK;
+                if (FAILED(result) || made == nullptr) {
+                    s->creation_failed("the web view's environment", FAILED(result) ? result : E_POINTER);
+                    return S_OK;
+                }
+                s->environment = hold(made);
+                auto on_controller = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                    std::function<HRESULT(HRESULT, ICoreWebView2Controller*)>(
+                        [weak](HRESULT made_hr, ICoreWebView2Controller* controller) -> HRESULT {
+                            std::shared_ptr<State> s = weak.lock();
+                            if (!s || s->closed) {
+                                if (controller) controller->Close();
+                                return S_OK;
+                            }
+                            if (FAILED(made_hr) || controller == nullptr) {
+                                s->creation_failed("the web view", FAILED(made_hr) ? made_hr : E_POINTER);
+                                return S_OK;
+                            }
+                            if (HRESULT hr = s->attach(controller); FAILED(hr)) s->creation_failed("the web view", hr);
+                            return S_OK;
+                        }));
+                const HRESULT hr = s->environment->CreateCoreWebView2Controller(s->parent, on_controller.get());
+                if (FAILED(hr)) s->creation_failed("the web view", hr);
+                return S_OK;
+            }));
+    return create_environment(runtime, data_folder.c_str(), on_environment.get());
+}
+
+void WebPage::State::creation_failed(const char* step, HRESULT hr) {
+    if (!ever_attached) {
+        failed(step, hr);  // the first start: the program cannot go on without its page
+        return;
+    }
+    const std::string detail = std::string(step) + ": " + com_error_text(hr);
+    later.post([weak = weak_from_this(), detail] {
+        if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(detail);
+    });
+}
+
 HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
-    made->AddRef();
-    *controller.put() = made;
+    controller = hold(made);
+    page_spoke = false;
     HRESULT hr = controller->get_CoreWebView2(view.put());
     if (FAILED(hr)) return hr;
 
@@ -123,17 +289,33 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
     settings->put_AreHostObjectsAllowed(FALSE);
-#ifdef NDEBUG
-    settings->put_AreDevToolsEnabled(FALSE);
-#endif
+    // Only on request: a user has no use for them, whatever the build.
+    settings->put_AreDevToolsEnabled(devtools_requested() ? TRUE : FALSE);
     // Our script keeps the menu in text fields; the view's default stays on
     // for those, so it is not switched off here.
     settings->put_AreDefaultContextMenusEnabled(TRUE);
+    // Reload, print, find and zoom keys would leave our page or show the
+    // browser's own boxes; editing keys stay.
+    if (auto settings3 = query<ICoreWebView2Settings3>(settings.get(), kIidSettings3)) {
+        settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    }
+    // No browser prompt to save a password or fill a form in.
+    if (auto settings4 = query<ICoreWebView2Settings4>(settings.get(), kIidSettings4)) {
+        settings4->put_IsPasswordAutosaveEnabled(FALSE);
+        settings4->put_IsGeneralAutofillEnabled(FALSE);
+    }
 
-    // Files dropped on the window are ours (the window's drop target), not the page's.
-    win::ComPtr<ICoreWebView2Controller4> controller4;
-    if (SUCCEEDED(controller->QueryInterface(kIidController4, controller4.put_void()))) {
-        controller4->put_AllowExternalDrop(FALSE);
+    // Drops over the page: the runtime's own drop target covers the whole
+    // client area. A runtime that hands the page's File objects over keeps
+    // it (external drops allowed, so the page sees the drag); an older one
+    // gets our window's target on its windows instead.
+    files_from_page = static_cast<bool>(query<IUnknown>(view.get(), kIidWebView18));
+    if (files_from_page) {
+        if (auto controller4 = query<ICoreWebView2Controller4>(controller.get(), kIidController4)) {
+            controller4->put_AllowExternalDrop(TRUE);
+        }
+    } else {
+        take_over_drops();
     }
 
     EventRegistrationToken token{};
@@ -160,17 +342,30 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
             }));
     if (FAILED(hr = view->add_NewWindowRequested(on_new_window.get(), &token))) return hr;
 
+    // The page needs no camera, location, notifications or clipboard
+    // reading; denied, the user never sees the browser's prompt.
+    auto on_permission = make_handler<ICoreWebView2PermissionRequestedEventHandler>(
+        std::function<HRESULT(ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*)>(
+            [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
+                return args->put_State(kPermissionDeny);
+            }));
+    if (FAILED(hr = view->add_PermissionRequested(on_permission.get(), &token))) return hr;
+
+    std::weak_ptr<State> weak = weak_from_this();
+    auto on_process_failed = make_handler<ICoreWebView2ProcessFailedEventHandler>(
+        std::function<HRESULT(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)>(
+            [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+                int kind = -1;
+                if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+                if (std::shared_ptr<State> s = weak.lock()) s->process_failed(kind);
+                return S_OK;
+            }));
+    if (FAILED(hr = view->add_ProcessFailed(on_process_failed.get(), &token))) return hr;
+
     auto on_message = make_handler<ICoreWebView2WebMessageReceivedEventHandler>(
         std::function<HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
-            [this](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
-                LPWSTR raw = nullptr;
-                const std::wstring source = SUCCEEDED(args->get_Source(&raw)) ? taken_text(raw) : std::wstring();
-                if (!is_own_page_address(source)) return S_OK;  // not our page: no answer at all
-                raw = nullptr;
-                if (FAILED(args->get_WebMessageAsJson(&raw))) return S_OK;
-                const std::string request = wide_to_utf8(taken_text(raw));
-                const std::string answer = on_request ? on_request(request) : std::string();
-                if (std::optional<std::wstring> wide = utf8_to_wide(answer)) sender->PostWebMessageAsJson(wide->c_str());
+            [weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+                if (std::shared_ptr<State> s = weak.lock()) s->on_message(args);
                 return S_OK;
             }));
     if (FAILED(hr = view->add_WebMessageReceived(on_message.get(), &token))) return hr;
@@ -179,8 +374,8 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
     if (FAILED(hr = view->AddWebResourceRequestedFilter(filter.c_str(), kWebResourceContextAll))) return hr;
     auto on_resource = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
         std::function<HRESULT(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*)>(
-            [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
-                serve(args);
+            [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+                if (std::shared_ptr<State> s = weak.lock()) s->serve(args);
                 return S_OK;
             }));
     if (FAILED(hr = view->add_WebResourceRequested(on_resource.get(), &token))) return hr;
@@ -193,8 +388,154 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
     ::GetClientRect(parent, &client);
     controller->put_Bounds(client);
     controller->put_IsVisible(TRUE);
+    ever_attached = true;
     const std::wstring start = std::wstring(kPageOrigin) + L"/index.html";
     return view->Navigate(start.c_str());
+}
+
+void WebPage::State::detach() {
+    for (HWND window : drop_windows) {
+        if (::IsWindow(window)) ::RevokeDragDrop(window);
+    }
+    drop_windows.clear();
+    if (controller) controller->Close();
+    view.reset();
+    controller.reset();
+    environment.reset();
+}
+
+void WebPage::State::recreate() {
+    if (closed) return;
+    detach();
+    if (const HRESULT hr = create(); FAILED(hr)) creation_failed("the web view's environment", hr);
+}
+
+void WebPage::State::offer_retry(std::string detail) {
+    if (closed || asking) return;
+    asking = true;
+    const std::wstring text =
+        utf8_to_wide(localize_with("err.page_failed", detail)).value_or(L"The page stopped working.");
+    const std::wstring title = utf8_to_wide(kProductName).value_or(L"Velkaro");
+    const int choice = ::MessageBoxW(parent, text.c_str(), title.c_str(), MB_RETRYCANCEL | MB_ICONERROR);
+    asking = false;
+    if (closed) return;
+    if (choice == IDRETRY) {
+        recreate();
+    } else if (hooks.on_given_up) {
+        hooks.on_given_up();
+    }
+}
+
+void WebPage::State::process_failed(int kind) {
+    // Helper processes (GPU, utilities) and frames the runtime restarts by
+    // itself; our page has no frames.
+    if (kind != kBrowserProcessExited && kind != kRenderProcessExited && kind != kRenderProcessUnresponsive) return;
+    std::weak_ptr<State> weak = weak_from_this();
+    if (!healthy) {
+        // Brought back once already and failed again before the page spoke.
+        later.post([weak, detail = process_failure_text(kind)] {
+            if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(detail);
+        });
+        return;
+    }
+    healthy = false;
+    if (kind == kBrowserProcessExited) {
+        // Every view of that browser process is gone: a new environment.
+        later.post([weak] {
+            if (std::shared_ptr<State> s = weak.lock()) s->recreate();
+        });
+    } else if (view) {
+        view->Reload();
+    }
+}
+
+void WebPage::State::take_over_drops() {
+    if (hooks.window_drop_target == nullptr || parent == nullptr) return;
+    // Every window the runtime made in ours: it registers its own target on
+    // them, and the innermost target under the pointer gets the drag.
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* self = reinterpret_cast<State*>(data);
+            for (HWND known : self->drop_windows) {
+                if (known == child) return TRUE;
+            }
+            ::RevokeDragDrop(child);
+            if (SUCCEEDED(::RegisterDragDrop(child, self->hooks.window_drop_target))) {
+                self->drop_windows.push_back(child);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(this));
+}
+
+// The paths of the File objects among a message's additional objects.
+static std::vector<std::string> dropped_files(ICoreWebView2WebMessageReceivedEventArgs2* args) {
+    std::vector<std::string> paths;
+    win::ComPtr<ICoreWebView2ObjectCollectionView> objects;
+    UINT32 count = 0;
+    if (FAILED(args->get_AdditionalObjects(objects.put())) || !objects || FAILED(objects->get_Count(&count))) {
+        return paths;
+    }
+    for (UINT32 i = 0; i < count; ++i) {
+        win::ComPtr<IUnknown> item;
+        if (FAILED(objects->GetValueAtIndex(i, item.put())) || !item) continue;  // null or undefined
+        auto file = query<ICoreWebView2File>(item.get(), kIidFile);
+        LPWSTR raw = nullptr;
+        if (!file || FAILED(file->get_Path(&raw))) continue;
+        const std::wstring path = taken_text(raw);
+        if (!path.empty()) paths.push_back(wide_to_utf8(path));
+    }
+    return paths;
+}
+
+static std::size_t additional_object_count(ICoreWebView2WebMessageReceivedEventArgs2* args) {
+    win::ComPtr<ICoreWebView2ObjectCollectionView> objects;
+    UINT32 count = 0;
+    if (FAILED(args->get_AdditionalObjects(objects.put())) || !objects || FAILED(objects->get_Count(&count))) return 0;
+    return count;
+}
+
+void WebPage::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR raw = nullptr;
+    const std::wstring source = SUCCEEDED(args->get_Source(&raw)) ? taken_text(raw) : std::wstring();
+    if (!is_own_page_address(source)) return;  // not our page: no answer at all
+    healthy = true;
+    if (!page_spoke) {
+        page_spoke = true;
+        // The page has loaded: any window the runtime made for it exists now.
+        if (!files_from_page) take_over_drops();
+    }
+    raw = nullptr;
+    if (FAILED(args->get_WebMessageAsJson(&raw))) return;
+    std::string message = wide_to_utf8(taken_text(raw));
+
+    win::ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> with_objects;
+    if (files_from_page) with_objects = query<ICoreWebView2WebMessageReceivedEventArgs2>(args, kIidWebMessageReceivedEventArgs2);
+    if (is_page_drop_message(message)) {
+        // Without the page's files the window's target reports drops itself.
+        if (with_objects && hooks.on_drop) hooks.on_drop(dropped_files(with_objects.get()));
+        return;
+    }
+    // Objects handed over belong to a drop only; never to a request.
+    if (with_objects && additional_object_count(with_objects.get()) > 0) return;
+    take_request(std::move(message));
+}
+
+void WebPage::State::take_request(std::string request) {
+    waiting.push_back(std::move(request));
+    if (answering) return;
+    answering = true;
+    // Keeps the state alive while a command runs (it may close the page).
+    std::shared_ptr<State> self = shared_from_this();
+    while (!waiting.empty() && !closed) {
+        std::string next = std::move(waiting.front());
+        waiting.pop_front();
+        const std::string answer = hooks.on_request ? hooks.on_request(next) : std::string();
+        if (!view) continue;  // the page went meanwhile; its successor asks again
+        if (std::optional<std::wstring> wide = utf8_to_wide(answer)) view->PostWebMessageAsJson(wide->c_str());
+    }
+    answering = false;
 }
 
 void WebPage::State::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -206,6 +547,7 @@ void WebPage::State::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
     std::wstring path = is_own_page_address(uri) ? uri.substr(origin.size()) : std::wstring();
     path = path.substr(0, path.find_first_of(L"?#"));
 
+    if (!environment) return;
     win::ComPtr<ICoreWebView2WebResourceResponse> response;
     if (path == L"/" || path == L"/index.html") {
         // One page at one address, with its rules in the headers.
@@ -226,7 +568,7 @@ void WebPage::State::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
 }
 
 Result<std::unique_ptr<WebPage>> WebPage::start(HWND parent, std::span<const unsigned char> bundle,
-                                                RequestHandler on_request, Failure on_failure) {
+                                                WebPageHooks hooks) {
     Result<webview2::Runtime> runtime = find_runtime(default_runtime_search());
     if (!runtime) return fail(runtime.error());
     Result<std::wstring> folder = user_data_folder();
@@ -235,53 +577,20 @@ Result<std::unique_ptr<WebPage>> WebPage::start(HWND parent, std::span<const uns
     auto state = std::make_shared<State>();
     state->parent = parent;
     state->bundle = bundle;
-    state->on_request = std::move(on_request);
-    state->on_failure = std::move(on_failure);
+    state->hooks = std::move(hooks);
     state->runtime = std::move(*runtime);
-
-    // The handlers hold the state weakly: a page closed meanwhile is left alone.
-    std::weak_ptr<State> weak = state;
-    auto on_environment = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        std::function<HRESULT(HRESULT, ICoreWebView2Environment*)>(
-            [weak](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
-                std::shared_ptr<State> s = weak.lock();
-                if (!s || s->closed) return S_OK;
-                if (FAILED(result) || environment == nullptr) {
-                    s->failed("the web view's environment", FAILED(result) ? result : E_POINTER);
-                    return S_OK;
-                }
-                environment->AddRef();
-                *s->environment.put() = environment;
-                auto on_controller = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                    std::function<HRESULT(HRESULT, ICoreWebView2Controller*)>(
-                        [weak](HRESULT made, ICoreWebView2Controller* controller) -> HRESULT {
-                            std::shared_ptr<State> s = weak.lock();
-                            if (!s || s->closed) {
-                                if (controller) controller->Close();
-                                return S_OK;
-                            }
-                            if (FAILED(made) || controller == nullptr) {
-                                s->failed("the web view", FAILED(made) ? made : E_POINTER);
-                                return S_OK;
-                            }
-                            if (HRESULT hr = s->attach(controller); FAILED(hr)) s->failed("the web view", hr);
-                            return S_OK;
-                        }));
-                const HRESULT hr = s->environment->CreateCoreWebView2Controller(s->parent, on_controller.get());
-                if (FAILED(hr)) s->failed("the web view", hr);
-                return S_OK;
-            }));
-    const HRESULT hr = create_environment(state->runtime, folder->c_str(), on_environment.get());
+    state->data_folder = std::move(*folder);
+    state->starting = true;
+    const HRESULT hr = state->create();
+    state->starting = false;
     if (FAILED(hr)) return fail("the web view's environment: " + com_error_text(hr));
+    if (!state->early_failure.empty()) return fail(state->early_failure);
     return std::unique_ptr<WebPage>(new WebPage(std::move(state)));
 }
 
 WebPage::~WebPage() {
     state_->closed = true;
-    if (state_->controller) state_->controller->Close();
-    state_->view.reset();
-    state_->controller.reset();
-    state_->environment.reset();
+    state_->detach();
 }
 
 void WebPage::resize(RECT client) {
@@ -294,7 +603,11 @@ void WebPage::deliver(const std::string& json) {
 }
 
 void WebPage::focus() {
-    if (state_->controller) state_->controller->MoveFocus(0);  // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
+    if (state_->controller) state_->controller->MoveFocus(kMoveFocusProgrammatic);
+}
+
+void WebPage::parent_moved() {
+    if (state_->controller) state_->controller->NotifyParentWindowPositionChanged();
 }
 
 }  // namespace velkaro

@@ -46,8 +46,15 @@ HRESULT create_environment(const Runtime& runtime, PCWSTR user_data_folder,
 
 inline constexpr wchar_t kLoaderDll[] = L"WebView2Loader.dll";
 inline constexpr char kLoaderEntry[] = "CreateCoreWebView2EnvironmentWithOptions";
-// Inside the runtime's folder.
+// Inside the runtime's folder, under the architecture of this process (an
+// x64 program on an ARM64 machine runs emulated and needs the x64 DLL).
+#if defined(__aarch64__) || defined(_M_ARM64)
+inline constexpr wchar_t kRuntimeDll[] = L"EBWebView\\arm64\\EmbeddedBrowserWebView.dll";
+#elif defined(__x86_64__) || defined(_M_X64)
 inline constexpr wchar_t kRuntimeDll[] = L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+#else
+inline constexpr wchar_t kRuntimeDll[] = L"EBWebView\\x86\\EmbeddedBrowserWebView.dll";
+#endif
 inline constexpr char kRuntimeEntry[] = "CreateWebViewEnvironmentWithOptionsInternal";
 
 }  // namespace velkaro::webview2

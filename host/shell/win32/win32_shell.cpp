@@ -35,6 +35,9 @@ Status Win32Shell::create_main_window() {
     hooks.on_resized = [this](RECT client) {
         if (page_) page_->resize(client);
     };
+    hooks.on_moved = [this] {
+        if (page_) page_->parent_moved();
+    };
     hooks.on_destroying = [this] { on_window_destroying(); };
     Win32MainWindow::Options window_options;
     window_options.dpi = options_.dpi;

@@ -35,6 +35,8 @@ public:
     void set_page_sink(std::function<void(std::string)> sink) { sink_ = std::move(sink); }
 
     Win32MainWindow* main_window() const { return main_.get(); }
+    // The window's drop target (the page may need it on its own windows).
+    IDropTarget* window_drop_target() const { return drop_target_.get(); }
     Win32Tray* tray() const { return tray_.get(); }
     int exit_code() const { return exit_code_; }
 

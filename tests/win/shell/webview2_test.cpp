@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstddef>
 #include <cstring>
@@ -46,8 +47,12 @@ TEST(WebView2Declarations, EveryCalledMethodSitsInItsDocumentedSlot) {
         {"ICoreWebView2Controller::put_IsVisible", slot_of(&ICoreWebView2Controller::put_IsVisible), 4},
         {"ICoreWebView2Controller::put_Bounds", slot_of(&ICoreWebView2Controller::put_Bounds), 6},
         {"ICoreWebView2Controller::MoveFocus", slot_of(&ICoreWebView2Controller::MoveFocus), 12},
+        {"ICoreWebView2Controller::NotifyParentWindowPositionChanged",
+         slot_of(&ICoreWebView2Controller::NotifyParentWindowPositionChanged), 23},
         {"ICoreWebView2Controller::Close", slot_of(&ICoreWebView2Controller::Close), 24},
         {"ICoreWebView2Controller::get_CoreWebView2", slot_of(&ICoreWebView2Controller::get_CoreWebView2), 25},
+        {"ICoreWebView2Controller4::get_AllowExternalDrop", slot_of(&ICoreWebView2Controller4::get_AllowExternalDrop),
+         36},
         {"ICoreWebView2Controller4::put_AllowExternalDrop", slot_of(&ICoreWebView2Controller4::put_AllowExternalDrop),
          37},
         {"ICoreWebView2Settings::put_IsWebMessageEnabled", slot_of(&ICoreWebView2Settings::put_IsWebMessageEnabled), 6},
@@ -59,10 +64,19 @@ TEST(WebView2Declarations, EveryCalledMethodSitsInItsDocumentedSlot) {
          16},
         {"ICoreWebView2Settings::put_IsZoomControlEnabled", slot_of(&ICoreWebView2Settings::put_IsZoomControlEnabled),
          18},
+        {"ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled",
+         slot_of(&ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled), 24},
+        {"ICoreWebView2Settings4::put_IsPasswordAutosaveEnabled",
+         slot_of(&ICoreWebView2Settings4::put_IsPasswordAutosaveEnabled), 26},
+        {"ICoreWebView2Settings4::put_IsGeneralAutofillEnabled",
+         slot_of(&ICoreWebView2Settings4::put_IsGeneralAutofillEnabled), 28},
         {"ICoreWebView2::get_Settings", slot_of(&ICoreWebView2::get_Settings), 3},
         {"ICoreWebView2::Navigate", slot_of(&ICoreWebView2::Navigate), 5},
         {"ICoreWebView2::add_NavigationStarting", slot_of(&ICoreWebView2::add_NavigationStarting), 7},
         {"ICoreWebView2::add_NewWindowRequested", slot_of(&ICoreWebView2::add_NewWindowRequested), 44},
+        {"ICoreWebView2::add_PermissionRequested", slot_of(&ICoreWebView2::add_PermissionRequested), 23},
+        {"ICoreWebView2::add_ProcessFailed", slot_of(&ICoreWebView2::add_ProcessFailed), 25},
+        {"ICoreWebView2::Reload", slot_of(&ICoreWebView2::Reload), 31},
         {"ICoreWebView2::AddScriptToExecuteOnDocumentCreated",
          slot_of(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27},
         {"ICoreWebView2::PostWebMessageAsJson", slot_of(&ICoreWebView2::PostWebMessageAsJson), 32},
@@ -79,6 +93,16 @@ TEST(WebView2Declarations, EveryCalledMethodSitsInItsDocumentedSlot) {
          slot_of(&ICoreWebView2WebMessageReceivedEventArgs::get_Source), 3},
         {"ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson",
          slot_of(&ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson), 4},
+        {"ICoreWebView2WebMessageReceivedEventArgs2::get_AdditionalObjects",
+         slot_of(&ICoreWebView2WebMessageReceivedEventArgs2::get_AdditionalObjects), 6},
+        {"ICoreWebView2ObjectCollectionView::get_Count", slot_of(&ICoreWebView2ObjectCollectionView::get_Count), 3},
+        {"ICoreWebView2ObjectCollectionView::GetValueAtIndex",
+         slot_of(&ICoreWebView2ObjectCollectionView::GetValueAtIndex), 4},
+        {"ICoreWebView2File::get_Path", slot_of(&ICoreWebView2File::get_Path), 3},
+        {"ICoreWebView2PermissionRequestedEventArgs::put_State",
+         slot_of(&ICoreWebView2PermissionRequestedEventArgs::put_State), 7},
+        {"ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind",
+         slot_of(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3},
         {"ICoreWebView2WebResourceRequestedEventArgs::get_Request",
          slot_of(&ICoreWebView2WebResourceRequestedEventArgs::get_Request), 3},
         {"ICoreWebView2WebResourceRequestedEventArgs::put_Response",
@@ -95,8 +119,35 @@ TEST(WebView2Declarations, EveryCalledMethodSitsInItsDocumentedSlot) {
         {"WebMessageReceivedEventHandler::Invoke", slot_of(&ICoreWebView2WebMessageReceivedEventHandler::Invoke), 3},
         {"WebResourceRequestedEventHandler::Invoke", slot_of(&ICoreWebView2WebResourceRequestedEventHandler::Invoke),
          3},
+        {"PermissionRequestedEventHandler::Invoke", slot_of(&ICoreWebView2PermissionRequestedEventHandler::Invoke), 3},
+        {"ProcessFailedEventHandler::Invoke", slot_of(&ICoreWebView2ProcessFailedEventHandler::Invoke), 3},
     };
     for (const Row& row : rows) EXPECT_EQ(row.declared, row.documented) << row.method;
+}
+
+TEST(WebView2Declarations, InterfaceIdsReadAsTheirRegisteredText) {
+    // The braced text splits the same way as the struct's fields, so a
+    // byte put into the wrong field shows here.
+    struct Case {
+        const char* name;
+        const IID* iid;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"ICoreWebView2Controller4", &kIidController4, L"{97D418D5-A426-4E49-A151-E1A10F327D9E}"},
+        {"ICoreWebView2Settings3", &kIidSettings3, L"{FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}"},
+        {"ICoreWebView2Settings4", &kIidSettings4, L"{CB56846C-4168-4D53-B04F-03B6D6796FF2}"},
+        {"ICoreWebView2WebMessageReceivedEventArgs2", &kIidWebMessageReceivedEventArgs2,
+         L"{06FC7AB7-C90C-4297-9389-33CA01CF6D5E}"},
+        {"ICoreWebView2ObjectCollectionView", &kIidObjectCollectionView, L"{0F36FD87-4F69-4415-98DA-888F89FB9A33}"},
+        {"ICoreWebView2File", &kIidFile, L"{F2C19559-6BC1-4583-A757-90021BE9AFEC}"},
+        {"ICoreWebView2_18", &kIidWebView18, L"{7A626017-28BE-49B2-B865-3BA2B3522D90}"},
+    };
+    for (const Case& c : cases) {
+        wchar_t text[40] = {};
+        ASSERT_GT(::StringFromGUID2(*c.iid, text, 40), 0);
+        EXPECT_EQ(std::wstring(text), std::wstring(c.text)) << c.name;
+    }
 }
 
 TEST(WebView2Page, OnlyOurOriginCountsAsOurPage) {
@@ -115,6 +166,36 @@ TEST(WebView2Page, OnlyOurOriginCountsAsOurPage) {
         {L"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_own_page_address(c.uri), c.own) << std::wstring(c.uri).size();
+}
+
+TEST(WebView2Page, OnlyADropEventIsTheDropMessage) {
+    struct Case {
+        const char* json;
+        bool drop;
+    };
+    const Case cases[] = {
+        {R"({"event":"drop"})", true},
+        {R"({"event":"drop","extra":1})", true},
+        {R"({"event":"over"})", false},
+        {R"({"event":["drop"]})", false},
+        {R"({"id":1,"cmd":"get_app_state","args":{}})", false},
+        {R"("drop")", false},
+        {R"({"event":"drop")", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_page_drop_message(c.json), c.drop) << c.json;
+}
+
+TEST(WebView2Page, DevToolsOnlyWhenAskedForExactly) {
+    const struct {
+        const wchar_t* value;  // null: unset
+        bool on;
+    } cases[] = {{nullptr, false}, {L"1", true}, {L"0", false}, {L"true", false}, {L"", false}};
+    for (const auto& c : cases) {
+        ::SetEnvironmentVariableW(L"VELKARO_DEVTOOLS", c.value);
+        EXPECT_EQ(devtools_requested(), c.on) << (c.value ? std::wstring(c.value).size() : 99);
+    }
+    ::SetEnvironmentVariableW(L"VELKARO_DEVTOOLS", nullptr);
 }
 
 // ---- the runtime search --------------------------------------------------------
@@ -146,9 +227,8 @@ protected:
     // A runtime folder holding the stand-in DLL where the runtime keeps its own.
     std::wstring runtime_folder(const std::wstring& name, bool with_dll) {
         const std::wstring folder = root_ + L"\\" + name;
-        ::CreateDirectoryW(folder.c_str(), nullptr);
-        ::CreateDirectoryW((folder + L"\\EBWebView").c_str(), nullptr);
-        ::CreateDirectoryW((folder + L"\\EBWebView\\x64").c_str(), nullptr);
+        const std::wstring dll = folder + L"\\" + kRuntimeDll;
+        ::SHCreateDirectoryExW(nullptr, dll.substr(0, dll.find_last_of(L'\\')).c_str(), nullptr);
         if (with_dll) {
             EXPECT_TRUE(::CopyFileW(fake_dll_.c_str(), (folder + L"\\" + kRuntimeDll).c_str(), FALSE));
         }
