@@ -205,20 +205,27 @@ constexpr Entry kCatalog[] = {
       "No se pudo habilitar el inicio; puede que se haya denegado el acceso de escritura al registro",
       "Não foi possível ativar a inicialização; o acesso de gravação ao registro pode ter sido negado",
       "Не удалось включить автозапуск; возможно, запись в реестр запрещена"}},
+    {"err.page_stopped",
+     {"Velkaro 的页面已停止工作。要重试吗？", "Velkaro 的頁面已停止運作。要重試嗎？",
+      "Velkaro's page stopped working. Try again?", "Velkaro のページが動作を停止しました。再試行しますか?",
+      "Velkaro 페이지가 작동을 멈췄습니다. 다시 시도할까요?",
+      "Die Seite von Velkaro funktioniert nicht mehr. Erneut versuchen?",
+      "La page de Velkaro ne fonctionne plus. Réessayer ?", "La página de Velkaro dejó de funcionar. ¿Reintentar?",
+      "A página do Velkaro parou de funcionar. Tentar novamente?", "Страница Velkaro перестала работать. Повторить?"}},
     {"err.page_failed",
-     {"Velkaro 的页面已停止工作：{0}。要重试吗？", "Velkaro 的頁面已停止運作：{0}。要重試嗎？",
-      "Velkaro's page stopped working: {0}. Try again?",
-      "Velkaro のページが動作を停止しました: {0}。再試行しますか?",
-      "Velkaro 페이지가 작동을 멈췄습니다: {0}. 다시 시도할까요?",
-      "Die Seite von Velkaro funktioniert nicht mehr: {0}. Erneut versuchen?",
-      "La page de Velkaro ne fonctionne plus : {0}. Réessayer ?",
-      "La página de Velkaro dejó de funcionar: {0}. ¿Reintentar?",
-      "A página do Velkaro parou de funcionar: {0}. Tentar novamente?",
-      "Страница Velkaro перестала работать: {0}. Повторить?"}},
+     {"无法启动 Velkaro 的页面：{0}。要重试吗？", "無法啟動 Velkaro 的頁面：{0}。要重試嗎？",
+      "Velkaro's page could not be started: {0}. Try again?",
+      "Velkaro のページを開始できませんでした: {0}。再試行しますか?",
+      "Velkaro 페이지를 시작하지 못했습니다: {0}. 다시 시도할까요?",
+      "Die Seite von Velkaro konnte nicht gestartet werden: {0}. Erneut versuchen?",
+      "Impossible de démarrer la page de Velkaro : {0}. Réessayer ?",
+      "No se pudo iniciar la página de Velkaro: {0}. ¿Reintentar?",
+      "Não foi possível iniciar a página do Velkaro: {0}. Tentar novamente?",
+      "Не удалось запустить страницу Velkaro: {0}. Повторить?"}},
 };
 
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
-static_assert(kEntryCount == 30);
+static_assert(kEntryCount == 31);
 
 // Read once per lookup; written only by normalize_language on the host thread.
 std::size_t g_current_language = kFallbackLanguage;

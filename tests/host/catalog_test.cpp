@@ -11,7 +11,7 @@ protected:
 };
 
 TEST_F(CatalogTest, EveryEntryHasTextInEveryLanguageAndThePlaceholderInAllOrNone) {
-    ASSERT_EQ(catalog_size(), 30u);
+    ASSERT_EQ(catalog_size(), 31u);
     for (std::size_t i = 0; i < catalog_size(); ++i) {
         const bool en_has = catalog_text(i, kFallbackLanguage).find("{0}") != std::string_view::npos;
         for (std::size_t lang = 0; lang < kLanguageCount; ++lang) {
@@ -59,7 +59,8 @@ TEST_F(CatalogTest, ReferenceTextsInEnglish) {
          "Startup is turned off in Windows. Turn Velkaro back on in Settings > Apps > Startup"},
         {"err.startup_policy", "Startup is disabled by system policy"},
         {"err.startup_registry", "Could not enable startup; registry write access may be denied"},
-        {"err.page_failed", "Velkaro's page stopped working: {0}. Try again?"},
+        {"err.page_stopped", "Velkaro's page stopped working. Try again?"},
+        {"err.page_failed", "Velkaro's page could not be started: {0}. Try again?"},
     };
     normalize_language("en-US");
     for (auto [key, text] : cases) EXPECT_EQ(localize(key), text) << key;

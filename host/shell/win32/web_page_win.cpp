@@ -103,18 +103,6 @@ Result<std::wstring> user_data_folder() {
     return std::wstring(folder.get()) + L"\\" + identifier.value_or(L"Velkaro") + L"\\WebView2";
 }
 
-// What failed, for the error shown when the page cannot be brought back.
-std::string process_failure_text(int kind) {
-    switch (kind) {
-        case kBrowserProcessExited:
-            return "the browser process ended";
-        case kRenderProcessExited:
-            return "the page's process ended";
-        default:
-            return "the page's process stopped responding";
-    }
-}
-
 // Work for later on the page's thread, from its message loop: what must not
 // run inside one of the runtime's callbacks (a dialog, a new controller).
 class Deferred {
@@ -223,7 +211,8 @@ struct WebPage::State : std::enable_shared_from_this<State> {
     HRESULT attach(ICoreWebView2Controller* made);
     void detach();
     void recreate();
-    void offer_retry(std::string detail);
+    // Shows the error (a catalogue text) and offers to try again.
+    void offer_retry(const std::string& message);
     void process_failed(int kind);
     void take_over_drops();
     void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
@@ -271,9 +260,8 @@ void WebPage::State::creation_failed(const char* step, HRESULT hr) {
         failed(step, hr);  // the first start: the program cannot go on without its page
         return;
     }
-    const std::string detail = std::string(step) + ": " + com_error_text(hr);
-    later.post([weak = weak_from_this(), detail] {
-        if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(detail);
+    later.post([weak = weak_from_this(), text = localize_with("err.page_failed", com_error_text(hr))] {
+        if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(text);
     });
 }
 
@@ -410,11 +398,10 @@ void WebPage::State::recreate() {
     if (const HRESULT hr = create(); FAILED(hr)) creation_failed("the web view's environment", hr);
 }
 
-void WebPage::State::offer_retry(std::string detail) {
+void WebPage::State::offer_retry(const std::string& message) {
     if (closed || asking) return;
     asking = true;
-    const std::wstring text =
-        utf8_to_wide(localize_with("err.page_failed", detail)).value_or(L"The page stopped working.");
+    const std::wstring text = utf8_to_wide(message).value_or(L"Velkaro");
     const std::wstring title = utf8_to_wide(kProductName).value_or(L"Velkaro");
     const int choice = ::MessageBoxW(parent, text.c_str(), title.c_str(), MB_RETRYCANCEL | MB_ICONERROR);
     asking = false;
@@ -433,8 +420,8 @@ void WebPage::State::process_failed(int kind) {
     std::weak_ptr<State> weak = weak_from_this();
     if (!healthy) {
         // Brought back once already and failed again before the page spoke.
-        later.post([weak, detail = process_failure_text(kind)] {
-            if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(detail);
+        later.post([weak, text = localize("err.page_stopped")] {
+            if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(text);
         });
         return;
     }

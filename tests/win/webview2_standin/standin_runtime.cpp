@@ -790,10 +790,6 @@ std::string text_of(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = member(object, name);
     return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
 }
-bool flag_of(const rapidjson::Value& object, const char* name) {
-    const rapidjson::Value* v = member(object, name);
-    return v && v->IsBool() && v->GetBool();
-}
 int int_of(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = member(object, name);
     return v && v->IsInt() ? v->GetInt() : 0;
