@@ -413,6 +413,23 @@ TEST_F(StandinRelay, FailedProcessesBringThePageBack) {
     exit_through_the_bridge();
 }
 
+TEST_F(StandinRelay, AViewThatCannotBeMadeAgainShowsTheErrorAndMayEndTheProgram) {
+    launch(stage_folder() + L"\\velkaro.exe", {{L"VELKARO_WV2_STANDIN_ENVIRONMENTS", L"1"}});
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(30), 30);
+    process_failed(0);
+    HWND dialog = window_of(harness_.pid(), L"#32770");
+    ASSERT_NE(dialog, nullptr) << harness_.seen_text();
+    EXPECT_NE(text_of_window(dialog).find("Velkaro"), std::string::npos) << text_of_window(dialog);
+    // Cancel: the user gives up on the page, and the program ends.
+    ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    std::optional<DWORD> code = harness_.wait_exit();
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 1u);
+}
+
 TEST_F(StandinRelay, OlderRuntimeGetsTheWindowsDropTargetOnItsOwnWindows) {
     launch(stage_folder() + L"\\velkaro.exe", {{L"VELKARO_WV2_STANDIN_LEGACY", L"1"}, {L"VELKARO_DEVTOOLS", L"1"}});
     Message hello = expect_type("hello");

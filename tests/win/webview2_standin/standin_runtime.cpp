@@ -897,8 +897,13 @@ HRESULT create_environment(const char* entry, PCWSTR browser_folder, PCWSTR user
     if (handler == nullptr) return E_POINTER;
     auto later = std::make_shared<win::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>>(
         hold(handler));
+    // VELKARO_WV2_STANDIN_ENVIRONMENTS=N: environments after the Nth fail,
+    // as a runtime whose browser process no longer starts.
+    static int made = 0;
+    const char* limit = std::getenv("VELKARO_WV2_STANDIN_ENVIRONMENTS");
+    const bool refused = limit != nullptr && ++made > std::atoi(limit);
     std::string reason;
-    if (!relay_connect(on_harness_line, reason)) {
+    if (!relay_connect(on_harness_line, reason) || refused) {
         // As when the runtime cannot start its browser process.
         relay_post([later] { (*later)->Invoke(HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED), nullptr); });
         return S_OK;
