@@ -16,6 +16,9 @@ function(velkaro_ui_bundle_rule)
     COMMAND bash ${VELKARO_UI_DIR}/scripts/build.sh
     DEPENDS ${ui_sources} ${VELKARO_UI_DIR}/index.html ${VELKARO_UI_DIR}/vite.config.ts
             ${VELKARO_UI_DIR}/package-lock.json
+            # Vite takes the product's version from CMakeLists.txt; this file
+            # changes exactly when that version does.
+            ${VELKARO_VERSION_FILE}
     COMMENT "Building the UI bundle"
     VERBATIM)
 endfunction()

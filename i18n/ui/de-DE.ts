@@ -44,6 +44,7 @@ export const deDE = defineDictionary({
   'settings.export': 'Einstellungen exportieren',
   'settings.import': 'Einstellungen importieren',
   'settings.clear': 'Daten löschen',
+  'settings.version': 'Version {version}',
   'menu.open': 'Öffnen',
   'menu.edit': 'Bearbeiten',
   'menu.unfavorite': 'Aus Favoriten entfernen',

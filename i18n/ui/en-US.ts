@@ -44,6 +44,7 @@ export const enUS = defineDictionary({
   'settings.export': 'Export settings',
   'settings.import': 'Import settings',
   'settings.clear': 'Clear data',
+  'settings.version': 'Version {version}',
   'menu.open': 'Open',
   'menu.edit': 'Edit',
   'menu.unfavorite': 'Remove from Favorites',

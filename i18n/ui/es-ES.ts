@@ -44,6 +44,7 @@ export const esES = defineDictionary({
   'settings.export': 'Exportar configuración',
   'settings.import': 'Importar configuración',
   'settings.clear': 'Borrar datos',
+  'settings.version': 'Versión {version}',
   'menu.open': 'Abrir',
   'menu.edit': 'Editar',
   'menu.unfavorite': 'Quitar de Favoritos',

@@ -44,6 +44,7 @@ export const frFR = defineDictionary({
   'settings.export': 'Exporter les paramètres',
   'settings.import': 'Importer les paramètres',
   'settings.clear': 'Effacer les données',
+  'settings.version': 'Version {version}',
   'menu.open': 'Ouvrir',
   'menu.edit': 'Modifier',
   'menu.unfavorite': 'Retirer des favoris',

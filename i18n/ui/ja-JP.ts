@@ -44,6 +44,7 @@ export const jaJP = defineDictionary({
   'settings.export': '設定をエクスポート',
   'settings.import': '設定をインポート',
   'settings.clear': 'データを消去',
+  'settings.version': 'バージョン {version}',
   'menu.open': '開く',
   'menu.edit': '編集',
   'menu.unfavorite': 'お気に入りから削除',

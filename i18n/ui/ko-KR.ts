@@ -44,6 +44,7 @@ export const koKR = defineDictionary({
   'settings.export': '설정 내보내기',
   'settings.import': '설정 가져오기',
   'settings.clear': '데이터 지우기',
+  'settings.version': '버전 {version}',
   'menu.open': '열기',
   'menu.edit': '편집',
   'menu.unfavorite': '즐겨찾기에서 제거',

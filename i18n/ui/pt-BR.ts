@@ -44,6 +44,7 @@ export const ptBR = defineDictionary({
   'settings.export': 'Exportar configurações',
   'settings.import': 'Importar configurações',
   'settings.clear': 'Limpar dados',
+  'settings.version': 'Versão {version}',
   'menu.open': 'Abrir',
   'menu.edit': 'Editar',
   'menu.unfavorite': 'Remover dos Favoritos',

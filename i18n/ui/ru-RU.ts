@@ -44,6 +44,7 @@ export const ruRU = defineDictionary({
   'settings.export': 'Экспорт настроек',
   'settings.import': 'Импорт настроек',
   'settings.clear': 'Очистить данные',
+  'settings.version': 'Версия {version}',
   'menu.open': 'Открыть',
   'menu.edit': 'Изменить',
   'menu.unfavorite': 'Убрать из избранного',

@@ -44,6 +44,7 @@ export const zhCN = {
   'settings.export': '导出设置',
   'settings.import': '导入设置',
   'settings.clear': '清除数据',
+  'settings.version': '版本 {version}',
   'menu.open': '打开',
   'menu.edit': '编辑',
   'menu.unfavorite': '从常用中移除',

@@ -44,6 +44,7 @@ export const zhTW = defineDictionary({
   'settings.export': '匯出設定',
   'settings.import': '匯入設定',
   'settings.clear': '清除資料',
+  'settings.version': '版本 {version}',
   'menu.open': '開啟',
   'menu.edit': '編輯',
   'menu.unfavorite': '從常用移除',

@@ -2,7 +2,8 @@
 # Smoke tests of the Linux desktop program under Xvfb, inside a private
 # session bus: start-up and the first state file, the bridge both ways, the
 # window's configuration, a second start, the tray menu over D-Bus, docking
-# moving the real window, a file drop, closing by the window manager.
+# moving the real window, a file drop, closing by the window manager; then
+# the installed program (package.sh).
 #
 #   tests/shell/smoke.sh VELKARO DRAG_SOURCE [SCREENSHOT]
 #
@@ -272,6 +273,11 @@ check "with exit code 0" exit_code 0
 check "and the tray icon is gone with it" wait_until 5 no_app_on_bus
 kill "$openbox_pid" 2>/dev/null
 wait "$openbox_pid" 2>/dev/null
+
+[ -n "$APP_PID" ] && stop_app
+
+# ---- installed: cmake --install, the .deb, the menu entry ---------------------
+. "$here/package.sh"
 
 [ -n "$APP_PID" ] && stop_app
 echo "$passed passed, $failed failed"
