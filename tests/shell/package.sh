@@ -45,10 +45,11 @@ deb="$(ls "$pkg"/deb/velkaro_*.deb 2>/dev/null | head -1)"
 check "CPack makes a .deb" test -n "$deb"
 deb_field() { dpkg-deb -f "$deb" "$1" 2>/dev/null; }
 depends_on() {  # package names that Depends must hold
-    local depends
+    local depends names name
     depends="$(deb_field Depends)"
+    names="$(tr ',|' '\n\n' <<<"$depends" | sed -e 's/(.*)//' -e 's/ //g')"
     for name in "$@"; do
-        grep -qE "(^|, )$name( |,|$)" <<<"$depends" || { echo "# Depends lacks $name: $depends"; return 1; }
+        grep -Fxq "$name" <<<"$names" || { echo "# Depends lacks $name: $depends"; return 1; }
     done
 }
 check "the .deb carries the project's version" test "$(deb_field Version)" = "$version-1"
