@@ -66,6 +66,13 @@ endif()
 # The user's readme of the installed and the portable copy.
 configure_file(${VELKARO_PACKAGING_DIR}/windows/README.txt.in ${VELKARO_OUTPUT_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${VELKARO_LICENSE_FILE} ${VELKARO_OUTPUT_DIR}/LICENSE.txt COPYONLY)
+# The licences of the libraries linked into the program.
+set(VELKARO_NOTICES ${VELKARO_OUTPUT_DIR}/THIRD-PARTY-NOTICES.txt)
+add_custom_command(
+  OUTPUT ${VELKARO_NOTICES}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${VELKARO_NOTICES} -P ${PROJECT_SOURCE_DIR}/cmake/notices.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/notices.cmake
+  VERBATIM)
 
 # The installer's own texts in the ten languages; the start-with-Windows
 # check box says what the program's Settings dialog says.
@@ -123,10 +130,11 @@ function(velkaro_nsis_installer output version version_quad)
             -DAPP_ID=${VELKARO_APP_ID} -DPUBLISHER=${VELKARO_PUBLISHER}
             -DPROGRAM=${VELKARO_SHIPPED_PROGRAM} -DICON=${PROJECT_SOURCE_DIR}/assets/velkaro.ico
             -DREADME=${VELKARO_OUTPUT_DIR}/README.txt -DLICENSE=${VELKARO_OUTPUT_DIR}/LICENSE.txt
+            -DNOTICES=${VELKARO_NOTICES}
             -DTEXTS=${VELKARO_NSIS_TEXTS} -DOUTFILE=${output} ${sign_define}
             ${VELKARO_PACKAGING_DIR}/windows/velkaro.nsi
     DEPENDS velkaro_shipped_program ${VELKARO_SHIPPED_PROGRAM} ${nsis_sources} ${VELKARO_NSIS_TEXTS} ${PROJECT_SOURCE_DIR}/assets/velkaro.ico
-            ${VELKARO_OUTPUT_DIR}/README.txt ${VELKARO_OUTPUT_DIR}/LICENSE.txt
+            ${VELKARO_OUTPUT_DIR}/README.txt ${VELKARO_OUTPUT_DIR}/LICENSE.txt ${VELKARO_NOTICES}
     COMMENT "Building the installer ${output}"
     VERBATIM)
 endfunction()
@@ -136,19 +144,20 @@ if(VELKARO_MAKENSIS)
   add_custom_target(velkaro_installer ALL DEPENDS ${VELKARO_INSTALLER})
 endif()
 
-# The portable copy: the program and its readme and licence in one folder.
+# The portable copy: the program, its readme and the licences in one folder.
 set(portable_dir ${VELKARO_OUTPUT_DIR}/portable/Velkaro)
 add_custom_command(
   OUTPUT ${VELKARO_PORTABLE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${VELKARO_OUTPUT_DIR}/portable
   COMMAND ${CMAKE_COMMAND} -E make_directory ${portable_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${VELKARO_SHIPPED_PROGRAM} ${portable_dir}/velkaro.exe
-  COMMAND ${CMAKE_COMMAND} -E copy ${VELKARO_OUTPUT_DIR}/README.txt ${VELKARO_OUTPUT_DIR}/LICENSE.txt ${portable_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${VELKARO_OUTPUT_DIR}/README.txt ${VELKARO_OUTPUT_DIR}/LICENSE.txt
+          ${VELKARO_NOTICES} ${portable_dir}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VELKARO_PORTABLE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${VELKARO_OUTPUT_DIR}/portable
           ${CMAKE_COMMAND} -E tar cf ${VELKARO_PORTABLE_ZIP} --format=zip Velkaro
   DEPENDS velkaro_shipped_program ${VELKARO_SHIPPED_PROGRAM} ${VELKARO_OUTPUT_DIR}/README.txt
-          ${VELKARO_OUTPUT_DIR}/LICENSE.txt
+          ${VELKARO_OUTPUT_DIR}/LICENSE.txt ${VELKARO_NOTICES}
   COMMENT "Packing the portable copy ${VELKARO_PORTABLE_ZIP}"
   VERBATIM)
 add_custom_target(velkaro_portable_zip ALL DEPENDS ${VELKARO_PORTABLE_ZIP})

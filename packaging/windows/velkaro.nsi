@@ -1,6 +1,6 @@
 ; Velkaro's Windows installer: per user, no administrator rights.
 ; Built by CMake (cmake/packaging.cmake), which defines VERSION, VERSION_QUAD,
-; APP_ID, PUBLISHER, PROGRAM, ICON, README, LICENSE, TEXTS and OUTFILE.
+; APP_ID, PUBLISHER, PROGRAM, ICON, README, LICENSE, NOTICES, TEXTS and OUTFILE.
 ;
 ; Silent use:  setup.exe /S [/StartWithWindows | /NoStartWithWindows] [/D=folder]
 ;              uninstall.exe /S [/RemoveLibrary]
@@ -140,6 +140,7 @@ Section "${PRODUCT}" SecProgram
   File "/oname=velkaro.exe" "${PROGRAM}"
   File "/oname=README.txt" "${README}"
   File "/oname=LICENSE.txt" "${LICENSE}"
+  File "/oname=THIRD-PARTY-NOTICES.txt" "${NOTICES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\velkaro.exe" "" "$INSTDIR\velkaro.exe" 0
 
@@ -192,6 +193,7 @@ Section "un.${PRODUCT}" UnSecProgram
   Delete "$INSTDIR\velkaro.exe"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: files the user put there stay.
   RMDir "$INSTDIR"

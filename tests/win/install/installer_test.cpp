@@ -323,7 +323,8 @@ TEST_F(Installer, SilentInstallPutsEverythingInPlaceAndSilentUninstallLeavesOnly
     const std::wstring program = folder + L"\\velkaro.exe";
     ASSERT_EQ(run(installer(), L"/S"), 0);
 
-    for (const wchar_t* name : {L"velkaro.exe", L"README.txt", L"LICENSE.txt", L"uninstall.exe"}) {
+    for (const wchar_t* name :
+         {L"velkaro.exe", L"README.txt", L"LICENSE.txt", L"THIRD-PARTY-NOTICES.txt", L"uninstall.exe"}) {
         EXPECT_TRUE(exists(folder + L"\\" + name)) << wide_to_utf8(name);
     }
     EXPECT_EQ(file_version(program), VELKARO_VERSION_QUAD);
@@ -425,7 +426,7 @@ TEST_F(Installer, StartWithWindowsIsTheProgramsOwnRunValueAndSetting) {
 // same clean start and end.
 using PortableCopy = Installer;
 
-TEST_F(PortableCopy, HoldsTheProgramReadmeAndLicenceAndStarts) {
+TEST_F(PortableCopy, HoldsTheProgramReadmeAndLicencesAndStarts) {
     const std::wstring folder = program_folder() + L"\\portable\\Velkaro";
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found{};
@@ -437,7 +438,8 @@ TEST_F(PortableCopy, HoldsTheProgramReadmeAndLicenceAndStarts) {
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"LICENSE.txt", L"README.txt", L"velkaro.exe"}));
+    EXPECT_EQ(names,
+              (std::vector<std::wstring>{L"LICENSE.txt", L"README.txt", L"THIRD-PARTY-NOTICES.txt", L"velkaro.exe"}));
     EXPECT_EQ(file_version(folder + L"\\velkaro.exe"), VELKARO_VERSION_QUAD);
     expect_starts_and_hands_over(folder + L"\\velkaro.exe");
 }
