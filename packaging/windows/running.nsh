@@ -1,6 +1,6 @@
 ; Asks a running Velkaro of this session to quit before its files are
 ; replaced or removed: its main window is closed, which ends the program the
-; way Alt+F4 does, and the installer waits until the program's single-instance
+; way Alt+F4 does (or the box in which it reports that it cannot run), and the installer waits until the program's single-instance
 ; mutex is gone. After ten seconds the user is asked to quit it and retry (a
 ; silent run gives up and fails instead of replacing a running program).
 
@@ -19,6 +19,12 @@ Function ${un}QuitRunning
     ${EndIf}
     System::Call 'kernel32::CloseHandle(p r0)'
     FindWindow $1 "${MAIN_WINDOW_CLASS}"
+    ${If} $1 P<> 0
+      SendMessage $1 ${WM_CLOSE} 0 0 /TIMEOUT=2000
+    ${EndIf}
+    ; A program that could not start (no WebView2 runtime) holds the mutex
+    ; while its report is shown; closing the report ends it.
+    FindWindow $1 "#32770" "${PRODUCT}"
     ${If} $1 P<> 0
       SendMessage $1 ${WM_CLOSE} 0 0 /TIMEOUT=2000
     ${EndIf}

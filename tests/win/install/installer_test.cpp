@@ -195,23 +195,10 @@ FoundWindow window_of(DWORD process) {
     return search.found;
 }
 
-// Starts the program (through its Start menu shortcut when given one), checks
-// that it comes up and that a second start hands over to it, then ends it.
-void expect_starts_and_hands_over(const std::wstring& program, const std::wstring& shortcut = L"") {
-    Process first;
-    if (!shortcut.empty()) {
-        SHELLEXECUTEINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = SEE_MASK_NOCLOSEPROCESS;
-        info.lpFile = shortcut.c_str();
-        info.nShow = SW_SHOWNORMAL;
-        ASSERT_TRUE(::ShellExecuteExW(&info)) << "the shortcut does not start anything";
-        ASSERT_NE(info.hProcess, nullptr);
-        first.handle = win::Handle(info.hProcess);
-        first.id = ::GetProcessId(info.hProcess);
-    } else {
-        first = start(program);
-    }
+// Starts the program, checks that it comes up and that a second start hands
+// over to it, then ends it.
+void expect_starts_and_hands_over(const std::wstring& program) {
+    Process first = start(program);
     ASSERT_TRUE(first.handle);
 
     FoundWindow shown;
@@ -345,7 +332,8 @@ TEST_F(Installer, SilentInstallPutsEverythingInPlaceAndSilentUninstallLeavesOnly
     // A silent install without a start option leaves the start with Windows alone.
     EXPECT_FALSE(registry_text(kRunKey, L"Velkaro"));
 
-    expect_starts_and_hands_over(program, start_menu_shortcut());
+    // Started as its Start menu shortcut starts it.
+    expect_starts_and_hands_over(shortcut_target(start_menu_shortcut()));
 
     // The user's library and the program's Run value are there when it goes.
     const std::string library = library_document(true);
@@ -355,7 +343,12 @@ TEST_F(Installer, SilentInstallPutsEverythingInPlaceAndSilentUninstallLeavesOnly
               ERROR_SUCCESS);
     write_file(web_view_folder() + L"\\WebView2\\Local State", "{}");
 
+    // The uninstaller asks the running program to quit first (under Wine: the
+    // program showing its report that it cannot run).
+    Process running = start(program);
+    ASSERT_TRUE(wait_for([&] { return window_of(running.id).window != nullptr; }, 30000));
     ASSERT_TRUE(uninstall()) << "the silent uninstall did not finish";
+    EXPECT_GE(exit_code(running, 30000), 0);
     EXPECT_FALSE(exists(folder));
     EXPECT_FALSE(exists(start_menu_shortcut()));
     EXPECT_FALSE(key_exists(kUninstallKey));
