@@ -86,6 +86,13 @@ struct TrayConfig {
     std::function<void(const TrayPointerEvent&)> on_pointer;
 };
 
+// What the platform's file chooser offers: one file to open, of one kind.
+struct FileChooserRequest {
+    std::string title;
+    std::string filter_name;                // e.g. "Windows shortcuts (*.lnk)"
+    std::string extension;                  // without the dot, matched ignoring case
+};
+
 class Shell {
 public:
     virtual ~Shell() = default;
@@ -114,6 +121,9 @@ public:
     // Facilities the page asks for besides the host commands.
     virtual Result<Point> cursor_position() = 0;
     virtual Status start_dragging() = 0;
+    // Shows the platform's modal file chooser over the main window; answers
+    // the chosen file's path, or nothing when the user cancels.
+    virtual Result<std::optional<std::string>> choose_file(const FileChooserRequest& request) = 0;
 };
 
 inline constexpr const char* kMainWindowLabel = "main";

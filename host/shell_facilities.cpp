@@ -52,6 +52,14 @@ void register_shell_facilities(CommandTable& table, Shell& shell) {
         if (Status s = shell.start_dragging(); !s) return fail(s.error());
         return json_null();
     });
+    // The page words the chooser's title and filter in its own language.
+    table.add("shell.choose_shortcut_file", {{"title", ArgType::Text}, {"filterName", ArgType::Text}},
+              [&shell](Args& a) -> Result<std::string> {
+                  Result<std::optional<std::string>> chosen =
+                      shell.choose_file(FileChooserRequest{a.text(0), a.text(1), "lnk"});
+                  if (!chosen) return fail(chosen.error());
+                  return *chosen ? json_string(**chosen) : json_null();
+              });
 }
 
 }  // namespace velkaro

@@ -62,6 +62,7 @@ public:
     void emit_to_page(std::string json) override;
     Result<Point> cursor_position() override;
     Status start_dragging() override;
+    Result<std::optional<std::string>> choose_file(const FileChooserRequest& request) override;
 
     int exit_code() const { return exit_code_; }
     // Removes the tray icon and closes the window; safe to run twice.

@@ -181,6 +181,30 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
         shell.emit_to_page(drag_event_json(kind, paths));
         return json_null();
     });
+    // The next answer of the file chooser: a path, or null for a cancel.
+    table.add("sim.file_chooser", {{"answer", ArgType::Json}}, [&shell](Args& a) -> Result<std::string> {
+        rapidjson::Document doc;
+        const std::string& text = a.json(0);
+        doc.Parse(text.c_str(), text.size());
+        if (text.empty() || doc.HasParseError() || !(doc.IsString() || doc.IsNull()))
+            return fail("answer must be a text or null");
+        if (doc.IsNull()) shell.chooser_answers.emplace_back();
+        else shell.chooser_answers.emplace_back(std::string(doc.GetString(), doc.GetStringLength()));
+        return json_null();
+    });
+    table.add("sim.chooser_requests", {}, [&shell](Args&) -> Result<std::string> {
+        return write_json([&](JsonWriter& w) {
+            w.StartArray();
+            for (const FileChooserRequest& r : shell.chooser_requests) {
+                w.StartObject();
+                w.Key("title"); w.String(r.title.c_str(), static_cast<rapidjson::SizeType>(r.title.size()));
+                w.Key("filterName"); w.String(r.filter_name.c_str(), static_cast<rapidjson::SizeType>(r.filter_name.size()));
+                w.Key("extension"); w.String(r.extension.c_str(), static_cast<rapidjson::SizeType>(r.extension.size()));
+                w.EndObject();
+            }
+            w.EndArray();
+        });
+    });
 }
 
 }  // namespace velkaro

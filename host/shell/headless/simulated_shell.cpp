@@ -93,6 +93,15 @@ Result<Point> SimulatedShell::cursor_position() {
 
 Status SimulatedShell::start_dragging() { return step("start_dragging"); }
 
+Result<std::optional<std::string>> SimulatedShell::choose_file(const FileChooserRequest& request) {
+    if (Status s = step("choose_file"); !s) return fail(s.error());
+    chooser_requests.push_back(request);
+    if (chooser_answers.empty()) return std::optional<std::string>{};
+    std::optional<std::string> answer = std::move(chooser_answers.front());
+    chooser_answers.pop_front();
+    return answer;
+}
+
 Status SimulatedWindow::minimize() {
     if (Status s = shell_.step("minimize"); !s) return s;
     shell_.window_state.minimized = true;

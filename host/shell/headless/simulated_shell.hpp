@@ -3,6 +3,7 @@
 // list of monitors, a tray, an exit code and a call log. It lets the portable
 // host rules run and be observed in tests and in velkaro-headless, and can
 // make any operation fail on request.
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,6 +64,7 @@ public:
     void emit_to_page(std::string json) override;
     Result<Point> cursor_position() override;
     Status start_dragging() override;
+    Result<std::optional<std::string>> choose_file(const FileChooserRequest& request) override;
 
     // What the simulation holds, for tests and the headless test controls.
     SimWindowState window_state;
@@ -75,6 +77,10 @@ public:
     std::vector<std::string> page_events;    // events not yet taken by the host program
     std::map<std::string, std::string> failures;  // operation name -> error text
     bool native_handle_available = true;
+    // The file chooser's scripted answers, taken in order: a path, or nothing
+    // for a cancel; without one left the user cancels.
+    std::deque<std::optional<std::string>> chooser_answers;
+    std::vector<FileChooserRequest> chooser_requests;
     // Called by exit_now instead of ending the process (tests set it).
     std::function<void(int)> on_exit_now;
 

@@ -51,6 +51,7 @@ public:
     void emit_to_page(std::string json) override;
     Result<Point> cursor_position() override;
     Status start_dragging() override;
+    Result<std::optional<std::string>> choose_file(const FileChooserRequest& request) override;  // file_chooser_win.cpp
 
     // Removes the tray icon, the drop target, the page and the window; safe twice.
     void tear_down();
