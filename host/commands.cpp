@@ -2,6 +2,7 @@
 
 #include "host/bridge/json_out.hpp"
 #include "host/language.hpp"
+#include "host/state_recovery.hpp"
 
 // The service libraries a platform has are linked in by the build, which
 // says so through these definitions.
@@ -37,6 +38,7 @@ void register_host_commands(CommandTable& table, HostContext& context) {
     register_dock_commands(table, context);  // snap, hide docked, show docked
 #endif
     register_language_commands(table, context);
+    register_recovery_commands(table, context);  // replace_unreadable_state
 }
 
 }  // namespace velkaro

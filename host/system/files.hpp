@@ -18,6 +18,9 @@ Result<std::string> read_whole_file(const std::string& path);
 // path, so that a crash leaves either the old or the new complete file. On any
 // failure the temporary is removed and path is untouched.
 Status replace_file_atomically(const std::string& path, std::string_view bytes);
+// Gives the file at from the name to, in the same folder; fails, changing
+// nothing, when something already has that name.
+Status rename_without_replacing(const std::string& from, const std::string& to);
 std::string join_path(const std::string& folder, std::string_view name);
 
 }  // namespace velkaro

@@ -135,4 +135,24 @@ std::string join_path(const std::string& folder, std::string_view name) {
     return out;
 }
 
+Status rename_without_replacing(const std::string& from, const std::string& to) {
+    // A second name first, which the system refuses when to exists; then the
+    // first name goes. Where the file system has no hard links, a check then
+    // a rename is the nearest there is.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(to.c_str());
+            return fail(os_error_text(err));
+        }
+        return {};
+    }
+    const int err = errno;
+    if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK) return fail(os_error_text(err));
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return fail(os_error_text(EEXIST));
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail(os_error_text(errno));
+    return {};
+}
+
 }  // namespace velkaro

@@ -151,4 +151,14 @@ std::string join_path(const std::string& folder, std::string_view name) {
     return out;
 }
 
+Status rename_without_replacing(const std::string& from, const std::string& to) {
+    auto source = wide_path(from);
+    if (!source) return fail(source.error());
+    auto target = wide_path(to);
+    if (!target) return fail(target.error());
+    // Without MOVEFILE_REPLACE_EXISTING an existing target is an error.
+    if (!::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH)) return fail(last_os_error_text());
+    return {};
+}
+
 }  // namespace velkaro

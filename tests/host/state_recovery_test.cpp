@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "host/bridge/bridge.hpp"
+#include "host/commands.hpp"
+#include "host/host_context.hpp"
+#include "host/shell/headless/simulated_shell.hpp"
+#include "host/state/state_json.hpp"
+#include "host/state_recovery.hpp"
+#include "tests/host/test_folder.hpp"
+
+namespace velkaro {
+namespace {
+
+using testing::read_text;
+using testing::TestFolder;
+using testing::write_text;
+
+const std::string kNewState =
+    R"({"shortcuts":[],"groups":[{"id":"g","name":"Kept","sortOrder":10,"createdAt":"t","updatedAt":"t"}],)"
+    R"("settings":{"autoDeleteDesktopShortcut":true,"autoHideWhenDocked":true,"alwaysOnTop":false,)"
+    R"("launchAtStartup":false,"hideAfterLaunch":false,"showGroupBar":true,"dockPosition":"none",)"
+    R"("isPinned":false,"windowWidth":420,"windowHeight":640,"language":"system"}})";
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    TestFolder folder;
+    SimulatedShell shell{folder.path()};
+    StateStore store = make_state_store(shell);
+    HostContext context{shell, store};
+    CommandTable table = [this] {
+        CommandTable t;
+        register_host_commands(t, context);
+        return t;
+    }();
+    Bridge bridge{table};
+
+    std::string replace() {
+        return bridge.handle(R"({"id":1,"cmd":"replace_unreadable_state","args":{"state":)" + kNewState + "}}");
+    }
+    std::vector<std::string> kept_files() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("velkaro.json.unreadable-", 0) == 0) names.push_back(name);
+        }
+        return names;
+    }
+};
+
+TEST_F(RecoveryTest, KeepsTheUnreadableFileBesideTheNewState) {
+    const std::string damaged = "{\"shortcuts\": [\n  {\"id\": ";
+    write_text(folder.file("velkaro.json"), damaged);
+    const std::string answer = replace();
+    ASSERT_EQ(answer.rfind(R"({"id":1,"ok":true,"value":{"keptAs":")", 0), 0u) << answer;
+
+    const std::vector<std::string> kept = kept_files();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_text(folder.file(kept[0])), damaged);
+    EXPECT_NE(answer.find(kept[0]), std::string::npos) << answer;
+    auto stored = parse_state_document(read_text(folder.file("velkaro.json")));
+    ASSERT_TRUE(stored) << stored.error();
+    ASSERT_EQ(stored->groups.size(), 1u);
+    EXPECT_EQ(stored->groups[0].name, "Kept");
+}
+
+TEST_F(RecoveryTest, AReadableFileIsNeverReplaced) {
+    ASSERT_NE(bridge.handle(R"({"id":1,"cmd":"get_app_state"})").find(R"("ok":true)"), std::string::npos);
+    const std::string before = read_text(folder.file("velkaro.json"));
+    EXPECT_EQ(replace(), R"({"id":1,"ok":true,"value":null})");
+    EXPECT_EQ(read_text(folder.file("velkaro.json")), before);
+    EXPECT_TRUE(kept_files().empty());
+}
+
+TEST_F(RecoveryTest, ASecondRecoveryKeepsBothUnreadableFiles) {
+    write_text(folder.file("velkaro.json"), "first");
+    ASSERT_NE(replace().find(R"("ok":true)"), std::string::npos);
+    write_text(folder.file("velkaro.json"), "second");
+    ASSERT_NE(replace().find(R"("ok":true)"), std::string::npos);
+    std::vector<std::string> contents;
+    for (const std::string& name : kept_files()) contents.push_back(read_text(folder.file(name)));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(UnreadableStateName, DigitsOfTheTimeAndTheNextFreeNumber) {
+    TestFolder folder;
+    const std::string state = folder.file("velkaro.json");
+    auto first = unreadable_state_name(state, "2026-12-13T23:04:52.120+00:00");
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(*first, state + ".unreadable-20261213-230452");
+    write_text(*first, "x");
+    write_text(*first + "-2", "x");
+    auto third = unreadable_state_name(state, "2026-12-13T23:04:52.120+00:00");
+    ASSERT_TRUE(third) << third.error();
+    EXPECT_EQ(*third, state + ".unreadable-20261213-230452-3");
+}
+
+}  // namespace
+}  // namespace velkaro
