@@ -1,6 +1,6 @@
 // Opens a library of 1000 entries in the production bundle and measures the time to the first
-// rendered grid and to a filter switch, beside a static page holding the same 1000 tiles, all in
-// one browser run. The host is answered inside the page, so only the view's own cost is measured.
+// rendered grid, to a filter switch and to each key typed into the search field, beside a
+// static page holding the same 1000 tiles, all in one browser run. The host is answered inside the page, so only the view's own cost is measured.
 import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
@@ -175,6 +175,69 @@ async function filterSwitch() {
   return times;
 }
 
+// What a user types into the search field, one key at a time, then erases again.
+const TYPED = ['1', '12', '12 ', '12 p', '12 pr', '12 pro', '12 prog', '12 pro', '12', '1', '', 'a', 'ap', 'app', 'appl', 'appli', 'applic', ''];
+
+/** The view's search: each key press until the new grid is laid out. */
+async function searchAsYouType() {
+  const { context, page } = await newPage(true);
+  await page.goto(base + '/app');
+  await page.evaluate(WAIT_FOR_GRID, ENTRIES);
+  const times = await page.evaluate(async (typed) => {
+    const nextFrame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    const field = document.querySelector('.search-field');
+    field.focus();
+    const out = [];
+    for (let round = 0; round < 3; round++) {
+      for (const text of typed) {
+        await nextFrame();
+        const t0 = performance.now();
+        field.value = text;
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        // Vue renders in a microtask after the change.
+        await Promise.resolve();
+        await Promise.resolve();
+        void document.body.offsetHeight;
+        out.push(performance.now() - t0);
+      }
+    }
+    return out;
+  }, TYPED);
+  await context.close();
+  return times;
+}
+
+/** The floor: the same search done by hand on the static page (text compared, tiles hidden). */
+async function staticSearch() {
+  const { context, page } = await newPage(false);
+  await page.goto(base + '/static');
+  await page.evaluate(WAIT_FOR_GRID, ENTRIES);
+  const times = await page.evaluate(async (args) => {
+    const [typed, texts] = args;
+    const nextFrame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    const tiles = [...document.querySelectorAll('.shortcut-tile')];
+    const style = document.createElement('style');
+    style.textContent = '.shortcut-tile[hidden] { display: none; }';
+    document.head.appendChild(style);
+    const out = [];
+    for (let round = 0; round < 3; round++) {
+      for (const text of typed) {
+        await nextFrame();
+        const t0 = performance.now();
+        const words = text.toLowerCase().split(/\s+/).filter(Boolean);
+        tiles.forEach((tile, i) => {
+          tile.hidden = !words.every((w) => texts[i].includes(w));
+        });
+        void document.body.offsetHeight;
+        out.push(performance.now() - t0);
+      }
+    }
+    return out;
+  }, [TYPED, state.shortcuts.map((s) => `${s.name}\n${s.targetPath}\n${s.remark}`.toLowerCase())]);
+  await context.close();
+  return times;
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const app = [];
 const stat = [];
@@ -186,6 +249,8 @@ const switchParts = await filterSwitch();
 const switches = switchParts.map((p) => p[0]);
 const scriptPart = switchParts.map((p) => p[1]);
 const staticSwitches = await staticSwitch();
+const searches = await searchAsYouType();
+const staticSearches = await staticSearch();
 await browser.close();
 server.close();
 
@@ -200,11 +265,21 @@ const result = {
     scriptMedian: +median(scriptPart).toFixed(1),
     staticPageMedian: +median(staticSwitches).toFixed(1),
   },
+  searchKeyMs: {
+    median: +median(searches).toFixed(1),
+    max: +Math.max(...searches).toFixed(1),
+    staticPageMedian: +median(staticSearches).toFixed(1),
+    staticPageMax: +Math.max(...staticSearches).toFixed(1),
+    frameMs: 16.7,
+  },
   bundle: { bytes: Buffer.byteLength(bundle), gzipBytes: gz },
 };
 console.log(JSON.stringify(result, null, 2));
 console.log(
   `first render ${result.firstRenderMs.app} ms vs static ${result.firstRenderMs.staticPage} ms (x${result.firstRenderRatio}); ` +
     `filter switch median ${result.filterSwitchMs.median} ms (script ${result.filterSwitchMs.scriptMedian} ms; ` +
-    `same switch on the static page ${result.filterSwitchMs.staticPageMedian} ms), max ${result.filterSwitchMs.max} ms; bundle ${(gz / 1024).toFixed(1)} KB gzipped`,
+    `same switch on the static page ${result.filterSwitchMs.staticPageMedian} ms), max ${result.filterSwitchMs.max} ms; ` +
+    `search per key median ${result.searchKeyMs.median} ms, max ${result.searchKeyMs.max} ms ` +
+    `(static page ${result.searchKeyMs.staticPageMedian} / ${result.searchKeyMs.staticPageMax} ms; a frame is 16.7 ms); ` +
+    `bundle ${(gz / 1024).toFixed(1)} KB gzipped`,
 );

@@ -143,3 +143,56 @@ export function groupNeighbour(
   const at = sorted.findIndex((g) => g.id === group.id);
   return at < 0 ? undefined : sorted[at + direction];
 }
+
+/** What the search looks through: the name, the target and the notes, in lower case. */
+export function searchText(entry: ShortcutRecord): string {
+  return `${entry.name}\n${entry.targetPath}\n${entry.remark}`.toLowerCase();
+}
+
+/** The query's words must all occur, in any order; an empty query matches everything. */
+export function queryWords(query: string): string[] {
+  return query.toLowerCase().split(/\s+/).filter((w) => w !== '');
+}
+
+export function matchesWords(text: string, words: readonly string[]): boolean {
+  return words.every((w) => text.includes(w));
+}
+
+export function matchesQuery(entry: ShortcutRecord, query: string): boolean {
+  return matchesWords(searchText(entry), queryWords(query));
+}
+
+interface Ordered {
+  sortOrder: number;
+  updatedAt: string;
+}
+
+/**
+ * Puts the item at `from` of a displayed list at `to`, with the rules of Move up/down: a
+ * neighbour exchanges orders with it; a longer move, or one between equal orders (where an
+ * exchange would change nothing), numbers the whole list anew in steps of 10. Answers the
+ * items whose order changed; they also get `updatedAt` := now.
+ */
+export function reorder<T extends Ordered>(list: readonly T[], from: number, to: number, now = nowIso()): T[] {
+  if (from === to || from < 0 || to < 0 || from >= list.length || to >= list.length) return [];
+  const moving = list[from];
+  const other = list[to];
+  if (Math.abs(from - to) === 1 && moving.sortOrder !== other.sortOrder) {
+    [moving.sortOrder, other.sortOrder] = [other.sortOrder, moving.sortOrder];
+    moving.updatedAt = other.updatedAt = now;
+    return [moving, other];
+  }
+  const next = [...list];
+  next.splice(from, 1);
+  next.splice(to, 0, moving);
+  const changed: T[] = [];
+  next.forEach((item, i) => {
+    const order = (i + 1) * 10;
+    if (item.sortOrder !== order) {
+      item.sortOrder = order;
+      item.updatedAt = now;
+      changed.push(item);
+    }
+  });
+  return changed;
+}

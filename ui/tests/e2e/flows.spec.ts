@@ -63,6 +63,8 @@ test.describe('import flow', () => {
 
   test('a typed path loses its quotes; a file that is no shortcut shows the host text', async ({ launch }) => {
     const app = await launch();
+    // A shell without a file chooser: the path is typed into the app's own prompt.
+    await app.host.call('sim.fail', { op: 'choose_file', error: 'no chooser here' });
     const path = copyFixture(app, LNK, 'Typed one.lnk');
     app.answers.push(`  "${path}"  `);
     await app.page.locator('.toolbar-add').click();
@@ -180,7 +182,7 @@ test.describe('entry operations', () => {
     expect(app.host.sent('extract_icon_data').map((r) => r.args.targetPath)).toEqual(['/bin/false']);
   });
 
-  test('move to group answered 0, too large, text, then its own group', async ({ launch }) => {
+  test('move to group lists the groups, cancel keeps the entry, its own group puts it last', async ({ launch }) => {
     const app = await launch({
       state: storedState({
         shortcuts: [launchable({ name: 'A', sortOrder: 10 }), launchable({ name: 'B', sortOrder: 20 })],
@@ -190,19 +192,18 @@ test.describe('entry operations', () => {
     // Icon hydration at start-up may have saved once already.
     await page.waitForTimeout(300);
     const saves = app.host.sent('save_app_state').length;
-    const pick = async (answer: string) => {
+    const pick = async (answer: string | null) => {
       app.answers.push(answer);
       await page.locator('.shortcut-tile').first().click({ button: 'right' });
       await page.locator('.menu-item', { hasText: 'Move to group' }).click();
     };
-    for (const answer of ['0', '3', 'two']) {
-      await pick(answer);
-      await expect(page.locator('.context-menu')).toBeVisible();
-      await page.keyboard.press('Escape');
-    }
-    expect(app.dialogs[0].message).toBe('Move to group:\n1. Favorites\n2. Ungrouped');
+    await pick(null);
+    await expect(page.locator('.context-menu')).toBeVisible();
+    await expect(page.locator('.app-dialog')).toHaveCount(0);
+    expect(app.dialogs[0]).toMatchObject({ type: 'choose', message: 'Move to group', choices: ['Favorites', 'Ungrouped'] });
     expect(app.host.sent('save_app_state')).toHaveLength(saves);
-    await pick('2');
+    await page.keyboard.press('Escape');
+    await pick('Ungrouped');
     await expect(page.locator('.context-menu')).toHaveCount(0);
     await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['B', 'A']);
     expect(app.readState().shortcuts.map((s: any) => s.sortOrder)).toEqual([30, 20]);

@@ -34,6 +34,8 @@ export interface LaunchOptions {
   /** The host's language environment (LANG), e.g. "de_DE.UTF-8". */
   lang?: string;
   viewport?: { width: number; height: number };
+  /** 2 for a display at 200 %. */
+  deviceScaleFactor?: number;
   /** Browser languages (navigator.languages). */
   browserLocale?: string;
   /** Wait until the start-up sequence has finished (the reveal timer is running). */
@@ -112,9 +114,16 @@ export interface App {
   host: HostProcess;
   dataDir: string;
   desktop: string;
-  /** Prompt and confirmation answers, used in order; unanswered dialogs are dismissed. */
+  /**
+   * Answers for the app's own dialogs, used in order: a text for a prompt, true or false for a
+   * question, a label for a list; null or nothing left cancels. Set `manualDialogs` to answer
+   * them by keyboard or pointer in the test instead.
+   */
   answers: (string | boolean | null)[];
-  dialogs: { type: string; message: string; defaultValue: string }[];
+  manualDialogs: boolean;
+  dialogs: { type: string; message: string; defaultValue: string; choices: string[] }[];
+  /** The next answer of the headless host's file chooser: a path, or null for a cancel. */
+  chooseFile(answer: string | null): Promise<void>;
   pageErrors: string[];
   stateFile(): string;
   readState(): any;
@@ -168,6 +177,7 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
       }
       const context = await browser.newContext({
         viewport: options.viewport ?? { width: 420, height: 640 },
+        deviceScaleFactor: options.deviceScaleFactor ?? Number(process.env.VELKARO_SHOT_SCALE ?? 1),
         locale: options.browserLocale ?? 'en-US',
         acceptDownloads: true,
       });
@@ -187,6 +197,7 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
         dataDir,
         desktop,
         answers: [],
+        manualDialogs: false,
         dialogs: [],
         pageErrors: [],
         stateFile: () => join(dataDir, 'velkaro.json'),
@@ -201,13 +212,19 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
         async toast() {
           return (await page.locator('.toast').textContent()) ?? '';
         },
+        async chooseFile(answer) {
+          await host.call('sim.file_chooser', { answer });
+        },
       };
+      // The web view's own boxes must never show: any that does fails the test.
       page.on('dialog', async (dialog) => {
-        app.dialogs.push({ type: dialog.type(), message: dialog.message(), defaultValue: dialog.defaultValue() });
-        const answer = app.answers.length ? app.answers.shift() : null;
-        if (answer === null || answer === false || answer === undefined) await dialog.dismiss();
-        else if (answer === true) await dialog.accept();
-        else await dialog.accept(answer);
+        app.pageErrors.push(`browser dialog: ${dialog.message()}`);
+        await dialog.dismiss();
+      });
+      await page.exposeBinding('__velkaroDialog', (_source, seen: App['dialogs'][number]) => {
+        app.dialogs.push(seen);
+        if (app.manualDialogs) return { skip: true };
+        return { answer: app.answers.length ? app.answers.shift() : null };
       });
       page.on('pageerror', (e) => app.pageErrors.push(String(e)));
       page.on('console', (m) => {
@@ -215,6 +232,36 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
       });
       await page.exposeBinding('__velkaroSend', (_source, text: string) => host.fromPage(text));
       await page.addInitScript(() => {
+        // Answers the app's dialogs as a user would, through their own controls.
+        const answered = new WeakSet<Element>();
+        new MutationObserver(() => {
+          const dialog = document.querySelector('.app-dialog');
+          if (!dialog || answered.has(dialog)) return;
+          answered.add(dialog);
+          const type = ['prompt', 'confirm', 'choose', 'inform'].find((k) => dialog.classList.contains(`dialog-${k}`)) ?? '';
+          const input = dialog.querySelector<HTMLInputElement>('input[name="answer"]');
+          const choices = Array.from(dialog.querySelectorAll('.choice-label'), (e) => e.textContent ?? '');
+          const seen = { type, message: dialog.querySelector('.dialog-message')?.textContent ?? '', defaultValue: input?.value ?? '', choices };
+          (window as any).__velkaroDialog(seen).then((reply: { skip?: boolean; answer?: string | boolean | null }) => {
+            if (reply.skip || !dialog.isConnected) return;
+            const press = (which: string) => dialog.querySelector<HTMLElement>(`[data-answer="${which}"]`)?.click();
+            const answer = reply.answer;
+            if (type === 'inform') press('ok');
+            else if (answer === null || answer === false || answer === undefined) press('cancel');
+            else if (answer === true) press('ok');
+            else if (type === 'choose') {
+              const pick = Array.from(dialog.querySelectorAll<HTMLElement>('.choice')).find(
+                (e) => e.querySelector('.choice-label')?.textContent === answer,
+              );
+              if (pick) pick.click();
+              else press('cancel');
+            } else if (input) {
+              input.value = answer;
+              input.dispatchEvent(new Event('input', { bubbles: true }));
+              press('ok');
+            }
+          });
+        }).observe(document, { childList: true, subtree: true });
         const listeners: ((e: { data: unknown }) => void)[] = [];
         (window as any).__velkaroDeliver = (message: unknown) => {
           for (const listener of listeners) listener({ data: message });

@@ -152,6 +152,33 @@ test.describe('layout', () => {
     await page.keyboard.press('Escape');
     await expect(page.locator('.context-menu')).toHaveCount(0);
   });
+
+  for (const scale of [1, 2]) {
+    test(`near the window's lower right corner the menu stays inside the window (scale ${scale})`, async ({ launch }) => {
+      const names = Array.from({ length: 12 }, (_, i) => `Tile ${String(i).padStart(2, '0')}`);
+      const app = await launch({
+        state: storedState({ shortcuts: names.map((name, i) => storedEntry({ name, sortOrder: 10 * (i + 1) })) }),
+        deviceScaleFactor: scale,
+      });
+      const { page } = app;
+      const view = page.viewportSize()!;
+      const toolbar = (await page.locator('.toolbar').boundingBox())!;
+      // The lowest, rightmost tile that is wholly in sight.
+      const boxes = await page.locator('.shortcut-tile').evaluateAll((tiles) => tiles.map((t) => t.getBoundingClientRect().toJSON()));
+      const inSight = boxes.map((b, i) => ({ ...b, i })).filter((b) => b.bottom <= toolbar.y);
+      const corner = inSight.sort((a, b) => b.bottom - a.bottom || b.right - a.right)[0];
+      await page.locator('.shortcut-tile').nth(corner.i).click({ button: 'right', position: { x: corner.width - 3, y: corner.height - 3 } });
+      const menu = (await page.locator('.context-menu').boundingBox())!;
+      expect(menu.x).toBeGreaterThanOrEqual(0);
+      expect(menu.y).toBeGreaterThanOrEqual(0);
+      expect(menu.x + menu.width).toBeLessThanOrEqual(view.width);
+      expect(menu.y + menu.height).toBeLessThanOrEqual(view.height);
+      await app.shot(`entry-menu-corner-${scale}x`);
+      // Its last item can be reached and chosen.
+      await page.locator('.context-menu .menu-item', { hasText: 'Remove from list' }).click();
+      await expect.poll(() => app.dialogs.at(-1)?.message).toBe(`Remove "${names[corner.i]}" from the list? The app itself will not be deleted.`);
+    });
+  }
 });
 
 test.describe('groups through the menu and prompts', () => {

@@ -1,6 +1,7 @@
 import { vi } from 'vitest';
 import { createController, type Deps } from '../../src/app/controller';
 import { HostError, type HostEvent } from '../../src/host/bridge';
+import type { Choice } from '../../src/app/dialogs';
 import type { AppStateData } from '../../src/model/types';
 import { stateWith } from './fixtures';
 
@@ -14,6 +15,10 @@ export class FakeHost {
   eventHandlers = new Set<(e: HostEvent) => void>();
   prompts: (string | null)[] = [];
   confirms: boolean[] = [];
+  /** Answers of list picks: the chosen value, or null for a cancel. */
+  choices: (string | null)[] = [];
+  offered: Choice[][] = [];
+  informed: string[] = [];
   asked: string[] = [];
   promptDefaults: string[] = [];
   downloads: { name: string; text: string }[] = [];
@@ -78,14 +83,22 @@ export class FakeHost {
         return () => this.eventHandlers.delete(h);
       },
       dialogs: {
-        prompt: (message, defaultText) => {
+        prompt: async (message, defaultText) => {
           this.asked.push(message);
           this.promptDefaults.push(defaultText ?? '');
           return this.prompts.length ? this.prompts.shift()! : null;
         },
-        confirm: (message) => {
+        confirm: async (message) => {
           this.asked.push(message);
           return this.confirms.length ? this.confirms.shift()! : false;
+        },
+        choose: async (message, choices) => {
+          this.asked.push(message);
+          this.offered.push(choices.map((c) => ({ ...c })));
+          return this.choices.length ? this.choices.shift()! : null;
+        },
+        inform: async (message) => {
+          this.informed.push(message);
         },
       },
       languages: () => this.languages,

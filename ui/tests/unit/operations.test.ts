@@ -263,13 +263,11 @@ describe('entry operations', () => {
   });
 
   it.each([
-    ['0', null],
-    ['4', null],
-    ['two', null],
-    ['1.0', null],
-    [' 2 ', 'group-ungrouped'],
-    ['3', 'u1'],
-  ])('move to group answered %j', async (answer, target) => {
+    ['cancelled', null, null],
+    ['a group removed meanwhile', 'gone', null],
+    ['its own group', 'u1', 'u1'],
+    ['another group', 'group-ungrouped', 'group-ungrouped'],
+  ])('move to group: %s', async (_label, answer, target) => {
     const host = new FakeHost(
       stateWith({
         groups: [...builtInGroups(), group({ id: 'u1', name: 'Games', sortOrder: 30 })],
@@ -279,16 +277,24 @@ describe('entry operations', () => {
     const c = await started(host);
     const a = c.state.data.shortcuts[0];
     c.openShortcutMenu(new MouseEvent('contextmenu'), a);
-    host.prompts.push(answer);
+    host.choices.push(answer);
     await c.openMoveGroupPicker(a);
-    expect(host.asked[0]).toBe('Move to group:\n1. Favorites\n2. Ungrouped\n3. Games');
+    expect(host.asked).toEqual(['Move to group']);
+    // The groups in tab order by their labels, the entry's own group marked.
+    expect(host.offered[0]).toEqual([
+      { value: 'group-common', label: 'Favorites', current: false },
+      { value: 'group-ungrouped', label: 'Ungrouped', current: false },
+      { value: 'u1', label: 'Games', current: true },
+    ]);
     if (target === null) {
       expect(a.groupId).toBe('u1');
       expect(c.state.contextMenu.open).toBe(true);
+      expect(host.count('save_app_state')).toBe(0);
     } else {
       // Its own previous order counts among the group's values: own group gives 60.
       expect([a.groupId, a.sortOrder, a.isFavorite]).toEqual([target, target === 'u1' ? 60 : 80, true]);
       expect(c.state.contextMenu.open).toBe(false);
+      expect(host.stored.shortcuts[0].groupId).toBe(target);
     }
     c.destroy();
   });

@@ -3,13 +3,14 @@ import { flushPromises, mount } from '@vue/test-utils';
 import App from '../../src/App.vue';
 import { setLocale } from '../../src/i18n';
 import { FakeHost } from './fakeHost';
+import { createDialogService } from '../../src/app/dialogs';
 import { builtInGroups, entry, group, stateWith } from './fixtures';
 
 beforeEach(() => setLocale('en-US'));
 
 async function mountWith(host: FakeHost) {
   const controller = host.controller();
-  const wrapper = mount(App, { props: { controller }, attachTo: document.body });
+  const wrapper = mount(App, { props: { controller, dialogs: createDialogService() }, attachTo: document.body });
   await flushPromises();
   return { wrapper, controller };
 }
@@ -79,10 +80,10 @@ describe('main view', () => {
     wrapper.unmount();
   });
 
-  it('opens the context menu at the pointer and keeps the web view menu away', async () => {
+  it('opens the context menu at the pointer of a right click and keeps the web view menu away', async () => {
     const host = new FakeHost(stateWith({ shortcuts: [entry({ name: 'A' })] }));
     const { wrapper, controller } = await mountWith(host);
-    const event = new MouseEvent('contextmenu', { clientX: 400, clientY: 630, bubbles: true, cancelable: true });
+    const event = new MouseEvent('contextmenu', { clientX: 400, clientY: 630, button: 2, bubbles: true, cancelable: true });
     wrapper.find('.shortcut-tile').element.dispatchEvent(event);
     await flushPromises();
     expect(event.defaultPrevented).toBe(true);

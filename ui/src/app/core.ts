@@ -1,0 +1,275 @@
+// The working copy and its persistence: the view's state, the toast, loading and saving the
+// whole state, the language, and icons. Every other concern of the controller builds on this.
+import { computed, reactive } from 'vue';
+import { FOLLOW_SYSTEM, locale, resolveLocale, setLocale } from '../i18n';
+import { errorText, type HostEvent } from '../host/bridge';
+import { nowIso, normalizeGroups, normalizeShortcuts, sortShortcuts, sortedGroups } from '../model/library';
+import {
+  ALL_GROUPS,
+  defaultSettings,
+  type AppStateData,
+  type GroupRecord,
+  type ShortcutInfo,
+  type ShortcutRecord,
+} from '../model/types';
+import type { Dialogs } from './dialogs';
+
+export const TOAST_MS = 3200;
+
+export interface Deps {
+  invoke<T = unknown>(cmd: string, args?: object): Promise<T>;
+  onHostEvent(handler: (event: HostEvent) => void): () => void;
+  dialogs: Dialogs;
+  /** The web view's preferred languages and display language. */
+  languages(): { preferred: readonly string[]; display: string };
+  download(fileName: string, text: string): void;
+  /** Where the click and key listeners go (the document in the app). */
+  events: EventTarget;
+}
+
+export interface PendingImport extends ShortcutInfo {
+  groupId: string;
+  overwriteId?: string;
+}
+
+export interface ContextMenuState {
+  open: boolean;
+  x: number;
+  y: number;
+  type: 'shortcut' | 'group';
+  /** The entry the menu was opened on; operations look it up again by id. */
+  shortcut: ShortcutRecord | null;
+  group: GroupRecord | null;
+  /** Opened from the keyboard: the menu takes the focus. */
+  fromKeyboard: boolean;
+}
+
+export interface ViewState {
+  data: AppStateData;
+  activeGroupId: string;
+  pendingImport: PendingImport | null;
+  deleteAfterImport: boolean;
+  editingShortcut: ShortcutRecord | null;
+  settingsOpen: boolean;
+  toast: string;
+  isDragOver: boolean;
+  contextMenu: ContextMenuState;
+  systemLocale: string;
+  revealInFlight: boolean;
+  /** True once a load has succeeded; until then nothing is saved over the stored library. */
+  loaded: boolean;
+  /** The host's text of a failed load, shown in a lasting banner with a retry. */
+  loadError: string;
+  /** The search text; while it is not empty the tiles of every group that match are shown. */
+  query: string;
+  /** The tile that holds the keyboard focus in the grid. */
+  focusedId: string | null;
+  /** The platform's file chooser is open: leaving the view then is no reason to hide. */
+  chooserOpen: boolean;
+}
+
+export const INFO_FIELDS: (keyof ShortcutInfo)[] = [
+  'name',
+  'originalShortcutPath',
+  'targetPath',
+  'arguments',
+  'workingDirectory',
+  'iconPath',
+  'iconIndex',
+  'iconDataUrl',
+  'description',
+  'hotkey',
+  'showCommand',
+];
+
+export function pickInfo(info: ShortcutInfo): ShortcutInfo {
+  const out = {} as Record<string, unknown>;
+  for (const key of INFO_FIELDS) out[key] = info[key];
+  return out as unknown as ShortcutInfo;
+}
+
+export function plainCopy<T>(value: T): T {
+  return JSON.parse(JSON.stringify(value)) as T;
+}
+
+export function createCore(deps: Deps) {
+  const state = reactive<ViewState>({
+    data: { shortcuts: [], groups: [], settings: defaultSettings() },
+    activeGroupId: ALL_GROUPS,
+    pendingImport: null,
+    deleteAfterImport: true,
+    editingShortcut: null,
+    settingsOpen: false,
+    toast: '',
+    isDragOver: false,
+    contextMenu: { open: false, x: 0, y: 0, type: 'shortcut', shortcut: null, group: null, fromKeyboard: false },
+    systemLocale: '',
+    revealInFlight: false,
+    loaded: false,
+    loadError: '',
+    query: '',
+    focusedId: null,
+    chooserOpen: false,
+  });
+
+  const groupsInOrder = computed(() => sortedGroups(state.data.groups));
+  // Sorting doesn't depend on the filter, so a filter switch only filters.
+  const sorted = computed(() => sortShortcuts(state.data.shortcuts, locale.value));
+
+  let toastTimer: ReturnType<typeof setTimeout> | undefined;
+  const { invoke } = deps;
+
+  function notify(message: string): void {
+    state.toast = message;
+    if (toastTimer !== undefined) clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => {
+      state.toast = '';
+      toastTimer = undefined;
+    }, TOAST_MS);
+  }
+
+  function stopToast(): void {
+    if (toastTimer !== undefined) clearTimeout(toastTimer);
+    toastTimer = undefined;
+  }
+
+  /**
+   * The entry of the working copy with the given entry's id. Tiles, menus and forms may hold
+   * an object that an edit or an import has since replaced; operations act on the current one.
+   */
+  function currentEntry(entry: { id: string } | null | undefined): ShortcutRecord | undefined {
+    if (!entry) return undefined;
+    return state.data.shortcuts.find((s) => s.id === entry.id);
+  }
+
+  function currentGroup(group: { id: string } | null | undefined): GroupRecord | undefined {
+    if (!group) return undefined;
+    return state.data.groups.find((g) => g.id === group.id);
+  }
+
+  function closeContextMenu(): void {
+    state.contextMenu.open = false;
+  }
+
+  function takeOver(stored: AppStateData): void {
+    state.data.shortcuts = normalizeShortcuts(stored.shortcuts);
+    state.data.groups = normalizeGroups(stored.groups);
+    state.data.settings = { ...stored.settings, language: stored.settings.language || FOLLOW_SYSTEM };
+  }
+
+  async function loadState(): Promise<boolean> {
+    let stored: AppStateData;
+    try {
+      stored = await invoke<AppStateData>('get_app_state');
+    } catch (error) {
+      state.loadError = errorText(error);
+      return false;
+    }
+    takeOver(stored);
+    state.deleteAfterImport = state.data.settings.autoDeleteDesktopShortcut;
+    state.loaded = true;
+    state.loadError = '';
+    return true;
+  }
+
+  /**
+   * Sends a whole state and answers the failure's text, or null once it is stored. Every
+   * failure shows as a toast, unless the caller words it itself (quiet). While the stored
+   * library could not be read nothing is sent, so it can't be replaced unseen.
+   */
+  async function sendState(whole: AppStateData, quiet = false): Promise<string | null> {
+    let failure: string;
+    if (!state.loaded) {
+      failure = state.loadError;
+    } else {
+      try {
+        await invoke('save_app_state', { state: plainCopy(whole) });
+        return null;
+      } catch (error) {
+        failure = errorText(error);
+      }
+    }
+    if (!quiet) notify(failure);
+    return failure;
+  }
+
+  async function saveState(): Promise<boolean> {
+    return (await sendState(state.data)) === null;
+  }
+
+  async function applyLanguage(): Promise<void> {
+    const choice = state.data.settings.language || FOLLOW_SYSTEM;
+    let tag = choice;
+    if (choice === FOLLOW_SYSTEM) {
+      if (state.systemLocale === '') {
+        try {
+          const answer = await invoke<string>('get_system_locale');
+          state.systemLocale = typeof answer === 'string' ? answer : '';
+        } catch {
+          state.systemLocale = '';
+        }
+      }
+      const langs = deps.languages();
+      tag = state.systemLocale || langs.preferred[0] || langs.display;
+    }
+    const code = resolveLocale(tag);
+    setLocale(code);
+    try {
+      await invoke('set_language', { locale: code });
+    } catch {
+      // The view has switched already; the host keeps its language.
+    }
+  }
+
+  async function refreshShortcutIcon(entry: ShortcutRecord): Promise<boolean> {
+    try {
+      const url = await invoke<string>('extract_icon_data', {
+        iconPath: entry.iconPath,
+        targetPath: entry.targetPath,
+        iconIndex: entry.iconIndex,
+      });
+      if (typeof url !== 'string' || url === '') return false;
+      entry.iconDataUrl = url;
+      entry.updatedAt = nowIso();
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  /** Fetches icons one request at a time; answers whether any entry received one. */
+  async function fetchMissingIcons(list: ShortcutRecord[]): Promise<boolean> {
+    const missing = list.filter((s) => s.iconDataUrl === '' && (s.iconPath !== '' || s.targetPath !== ''));
+    let changed = false;
+    for (const entry of missing) {
+      if (await refreshShortcutIcon(entry)) changed = true;
+    }
+    return changed;
+  }
+
+  async function hydrateMissingShortcutIcons(): Promise<void> {
+    if (await fetchMissingIcons(state.data.shortcuts)) await saveState();
+  }
+
+  return {
+    deps,
+    state,
+    sortedGroups: groupsInOrder,
+    sortedShortcuts: sorted,
+    notify,
+    stopToast,
+    currentEntry,
+    currentGroup,
+    closeContextMenu,
+    takeOver,
+    loadState,
+    sendState,
+    saveState,
+    applyLanguage,
+    refreshShortcutIcon,
+    fetchMissingIcons,
+    hydrateMissingShortcutIcons,
+  };
+}
+
+export type Core = ReturnType<typeof createCore>;

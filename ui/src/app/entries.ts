@@ -1,0 +1,162 @@
+// Operations on one stored entry: launch, edit, favorite, move, move to a group, open the
+// location, reload from its .lnk file, remove. Each acts on the entry as it is in the working
+// copy now, found by id: a tile or a menu may still hold an object that an edit or an import
+// has replaced since.
+import { t } from '../i18n';
+import { errorText } from '../host/bridge';
+import { groupLabel, nextShortcutOrder, nowIso, shortcutNeighbour } from '../model/library';
+import type { LaunchResult, ShortcutInfo, ShortcutRecord } from '../model/types';
+import { pickInfo, plainCopy, type Core } from './core';
+import { formComplete } from './importFlow';
+
+export function createEntries(core: Core, hideToTray: () => Promise<void>) {
+  const { state, deps, notify, saveState, closeContextMenu, currentEntry } = core;
+  const { invoke, dialogs } = deps;
+
+  async function launch(entry: ShortcutRecord): Promise<void> {
+    closeContextMenu();
+    let result: LaunchResult;
+    try {
+      result = await invoke<LaunchResult>('launch_shortcut', { shortcutId: entry.id });
+    } catch (error) {
+      notify(errorText(error));
+      return;
+    }
+    notify(result?.warning || t('msg.launched'));
+    if (state.data.settings.hideAfterLaunch) await hideToTray();
+  }
+
+  async function menuLaunch(): Promise<void> {
+    const entry = state.contextMenu.shortcut;
+    if (entry) await launch(entry);
+  }
+
+  function startEdit(entry: ShortcutRecord): void {
+    const current = currentEntry(entry);
+    closeContextMenu();
+    if (current) state.editingShortcut = plainCopy(current);
+  }
+
+  async function saveShortcutEdit(): Promise<void> {
+    const copy = state.editingShortcut;
+    if (!copy || !formComplete(copy)) return;
+    const at = state.data.shortcuts.findIndex((s) => s.id === copy.id);
+    if (at < 0) {
+      state.editingShortcut = null;
+      return;
+    }
+    const stored = state.data.shortcuts[at];
+    const edited: ShortcutRecord = {
+      ...plainCopy(copy),
+      name: copy.name.trim(),
+      targetPath: copy.targetPath.trim(),
+      workingDirectory: copy.workingDirectory.trim(),
+      iconPath: copy.iconPath.trim(),
+      remark: copy.remark.trim(),
+    };
+    const iconSourceChanged = stored.iconPath !== edited.iconPath || stored.targetPath !== edited.targetPath;
+    if (iconSourceChanged) edited.iconDataUrl = '';
+    edited.updatedAt = nowIso();
+    state.data.shortcuts[at] = edited;
+    if (iconSourceChanged) await refreshIconOf(edited.id);
+    if (!(await saveState())) return;
+    notify(t('msg.saved'));
+    if (state.editingShortcut === copy) state.editingShortcut = null;
+  }
+
+  async function refreshIconOf(id: string): Promise<void> {
+    const entry = currentEntry({ id });
+    if (entry) await core.refreshShortcutIcon(entry);
+  }
+
+  function cancelEdit(): void {
+    state.editingShortcut = null;
+  }
+
+  async function removeShortcut(entry: ShortcutRecord): Promise<void> {
+    closeContextMenu();
+    const current = currentEntry(entry);
+    if (!current) return;
+    if (!(await dialogs.confirm(t('confirm.remove', { name: current.name })))) return;
+    state.data.shortcuts = state.data.shortcuts.filter((s) => s.id !== current.id);
+    if (state.focusedId === current.id) state.focusedId = null;
+    if (await saveState()) notify(t('msg.removed'));
+  }
+
+  async function toggleFavorite(entry: ShortcutRecord): Promise<void> {
+    const current = currentEntry(entry);
+    if (!current) return closeContextMenu();
+    current.isFavorite = !current.isFavorite;
+    current.updatedAt = nowIso();
+    if (await saveState()) closeContextMenu();
+  }
+
+  async function moveShortcut(entry: ShortcutRecord, direction: -1 | 1): Promise<void> {
+    const current = currentEntry(entry);
+    if (!current) return closeContextMenu();
+    const neighbour = shortcutNeighbour(state.data.shortcuts, current, direction);
+    if (!neighbour) return;
+    [current.sortOrder, neighbour.sortOrder] = [neighbour.sortOrder, current.sortOrder];
+    current.updatedAt = neighbour.updatedAt = nowIso();
+    if (await saveState()) closeContextMenu();
+  }
+
+  /** The groups as a list to pick from, the entry's own group marked. */
+  async function openMoveGroupPicker(entry: ShortcutRecord): Promise<void> {
+    const before = currentEntry(entry);
+    if (!before) return closeContextMenu();
+    const choices = core.sortedGroups.value.map((g) => ({
+      value: g.id,
+      label: groupLabel(g),
+      current: g.id === before.groupId,
+    }));
+    const picked = await dialogs.choose(t('menu.moveToGroup'), choices);
+    const target = picked === null ? undefined : core.currentGroup({ id: picked });
+    // Looked up again: the library may have changed while the list was open.
+    const current = currentEntry(entry);
+    if (!target || !current) return;
+    current.groupId = target.id;
+    current.sortOrder = nextShortcutOrder(state.data.shortcuts, target.id);
+    current.updatedAt = nowIso();
+    if (await saveState()) closeContextMenu();
+  }
+
+  async function openTarget(entry: ShortcutRecord): Promise<void> {
+    try {
+      await invoke('open_target_folder', { shortcutId: entry.id });
+    } catch (error) {
+      notify(errorText(error));
+    }
+    closeContextMenu();
+  }
+
+  async function reparse(entry: ShortcutRecord): Promise<void> {
+    const before = currentEntry(entry);
+    if (!before) return closeContextMenu();
+    try {
+      const info = await invoke<ShortcutInfo>('parse_shortcut', { path: before.originalShortcutPath });
+      const current = currentEntry(entry);
+      if (current) {
+        Object.assign(current, pickInfo(info), { updatedAt: nowIso() });
+        if (await saveState()) notify(t('msg.reparsed'));
+      }
+    } catch (error) {
+      notify(errorText(error));
+    }
+    closeContextMenu();
+  }
+
+  return {
+    launch,
+    menuLaunch,
+    startEdit,
+    saveShortcutEdit,
+    cancelEdit,
+    removeShortcut,
+    toggleFavorite,
+    moveShortcut,
+    openMoveGroupPicker,
+    openTarget,
+    reparse,
+  };
+}

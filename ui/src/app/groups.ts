@@ -1,0 +1,69 @@
+// Groups: the filter, and creating, renaming, deleting and moving groups.
+import { t } from '../i18n';
+import { groupLabel, groupNeighbour, newGroup, newUuid, nextGroupOrder, nowIso } from '../model/library';
+import { GROUP_COMMON, GROUP_UNGROUPED, type GroupRecord } from '../model/types';
+import type { Core } from './core';
+
+const BUILT_IN_GROUPS = [GROUP_COMMON, GROUP_UNGROUPED];
+
+export function createGroups(core: Core) {
+  const { state, deps, notify, saveState, closeContextMenu, currentGroup } = core;
+  const { dialogs } = deps;
+
+  function selectGroup(id: string): void {
+    state.activeGroupId = id;
+  }
+
+  async function createGroup(): Promise<void> {
+    closeContextMenu();
+    const answer = await dialogs.prompt(t('prompt.groupName'));
+    if (answer === null || answer.trim() === '') return;
+    state.data.groups.push(newGroup(answer.trim(), newUuid(), nextGroupOrder(state.data.groups)));
+    await saveState();
+  }
+
+  async function renameGroup(group: GroupRecord | null): Promise<void> {
+    const before = currentGroup(group);
+    if (!before) return;
+    const answer = await dialogs.prompt(t('prompt.newGroupName'), groupLabel(before));
+    const current = currentGroup(group);
+    if (answer === null || answer.trim() === '' || !current) return;
+    current.name = answer.trim();
+    current.updatedAt = nowIso();
+    if (await saveState()) closeContextMenu();
+  }
+
+  async function deleteGroup(group: GroupRecord | null): Promise<void> {
+    const before = currentGroup(group);
+    if (!before || BUILT_IN_GROUPS.includes(before.id)) {
+      notify(t('msg.defaultGroupLocked'));
+      closeContextMenu();
+      return;
+    }
+    const message = t('confirm.deleteGroup', { name: groupLabel(before), ungrouped: t('group.ungrouped') });
+    if (!(await dialogs.confirm(message))) return;
+    const id = before.id;
+    const now = nowIso();
+    for (const entry of state.data.shortcuts) {
+      if (entry.groupId === id) {
+        entry.groupId = GROUP_UNGROUPED;
+        entry.updatedAt = now;
+      }
+    }
+    state.data.groups = state.data.groups.filter((g) => g.id !== id);
+    if (state.activeGroupId === id) state.activeGroupId = GROUP_UNGROUPED;
+    if (await saveState()) closeContextMenu();
+  }
+
+  async function moveGroup(group: GroupRecord | null, direction: -1 | 1): Promise<void> {
+    const current = currentGroup(group);
+    if (!current) return;
+    const neighbour = groupNeighbour(state.data.groups, current, direction);
+    if (!neighbour) return;
+    [current.sortOrder, neighbour.sortOrder] = [neighbour.sortOrder, current.sortOrder];
+    current.updatedAt = neighbour.updatedAt = nowIso();
+    if (await saveState()) closeContextMenu();
+  }
+
+  return { selectGroup, createGroup, renameGroup, deleteGroup, moveGroup };
+}

@@ -1,0 +1,149 @@
+// The settings dialog and the data operations: export, import and clear. While the stored
+// file can't be read, an import or a clear is the way back: after the user agrees, the host
+// keeps the unreadable file beside the new one, and the message says where.
+import { t } from '../i18n';
+import { errorText } from '../host/bridge';
+import { normalizeGroups, normalizeShortcuts, nowIso } from '../model/library';
+import { exportFileName, exportText, validateImport, ImportError } from '../model/validate';
+import { ALL_GROUPS, defaultSettings, type AppStateData, type Settings } from '../model/types';
+import { plainCopy, type Core } from './core';
+
+/** What the host answers after it has put a new state in place of an unreadable one. */
+interface Replaced {
+  /** Where the unreadable file is kept; absent when the file could be read after all. */
+  keptAs?: string;
+}
+
+export function createSettingsData(core: Core, hooks: { recovered(): Promise<void>; reload(): Promise<void> }) {
+  const { state, deps, notify, saveState, sendState } = core;
+  const { invoke, dialogs } = deps;
+
+  function openSettings(): void {
+    state.settingsOpen = true;
+  }
+
+  function closeSettings(): void {
+    state.settingsOpen = false;
+  }
+
+  async function saveSettings(): Promise<void> {
+    const s = state.data.settings;
+    try {
+      await invoke('set_window_always_on_top', { enabled: s.alwaysOnTop });
+      await invoke('set_launch_at_startup', { enabled: s.launchAtStartup });
+    } catch {
+      return;
+    }
+    if (!(await saveState())) return;
+    await applyAndClose();
+  }
+
+  async function applyAndClose(): Promise<void> {
+    await core.applyLanguage();
+    state.settingsOpen = false;
+    notify(t('msg.settingsSaved'));
+  }
+
+  function exportConfig(): void {
+    deps.download(exportFileName(nowIso()), exportText(state.data));
+  }
+
+  /**
+   * Stores a whole new state. Over an unreadable file the host first keeps that file aside;
+   * from then on the view is loaded and runs as after a good start.
+   */
+  async function storeReplacing(next: AppStateData): Promise<{ failure: string | null; keptAs?: string; reloaded?: boolean }> {
+    if (state.loaded) return { failure: await sendState(next, true) };
+    let answer: Replaced | null;
+    try {
+      answer = await invoke<Replaced | null>('replace_unreadable_state', { state: plainCopy(next) });
+    } catch (error) {
+      return { failure: errorText(error) };
+    }
+    if (!answer?.keptAs) {
+      // The file is readable again: show it rather than replace it unseen.
+      await hooks.reload();
+      return { failure: null, reloaded: true };
+    }
+    state.loaded = true;
+    state.loadError = '';
+    return { failure: null, keptAs: answer.keptAs };
+  }
+
+  async function recoveryAgreed(question: string): Promise<boolean> {
+    return state.loaded || (await dialogs.confirm(question));
+  }
+
+  /** The rest of the start-up, and where the unreadable file now is. */
+  async function afterRecovery(keptAs: string | undefined): Promise<void> {
+    if (keptAs === undefined) return;
+    await hooks.recovered();
+    void dialogs.inform(t('recovery.kept', { path: keptAs }));
+  }
+
+  /** Builds the imported library aside and takes it over only once it is stored. */
+  async function importConfig(text: string): Promise<void> {
+    let kept: string | undefined;
+    try {
+      let parsed: unknown;
+      try {
+        parsed = JSON.parse(text);
+      } catch {
+        throw new ImportError(t('error.invalidJson'));
+      }
+      const file = validateImport(parsed);
+      if (!(await recoveryAgreed(t('recovery.confirmImport')))) return;
+      const next: AppStateData = {
+        shortcuts: normalizeShortcuts(file.shortcuts),
+        groups: normalizeGroups(file.groups),
+        settings: { ...plainCopy(state.data.settings), ...file.settings } as Settings,
+      };
+      await core.fetchMissingIcons(next.shortcuts);
+      const stored = await storeReplacing(next);
+      if (stored.failure !== null) throw new ImportError(stored.failure);
+      if (stored.reloaded) return;
+      kept = stored.keptAs;
+      state.data.shortcuts = next.shortcuts;
+      state.data.groups = next.groups;
+      state.data.settings = next.settings;
+    } catch (error) {
+      notify(t('msg.importFailed', { error: errorText(error) }));
+      return;
+    }
+    await afterRecovery(kept);
+    await core.applyLanguage();
+    notify(t('msg.configImported'));
+  }
+
+  async function clearData(): Promise<void> {
+    const question = state.loaded ? t('confirm.clear') : t('recovery.confirmClear');
+    if (!(await dialogs.confirm(question))) return;
+    const next: AppStateData = { shortcuts: [], groups: normalizeGroups([]), settings: defaultSettings() };
+    if (state.loaded) {
+      state.data.shortcuts = next.shortcuts;
+      state.data.groups = next.groups;
+      state.data.settings = next.settings;
+      state.activeGroupId = ALL_GROUPS;
+      // Stored first, so a window or start-up failure can't leave the library uncleared.
+      if (!(await saveState())) return;
+    } else {
+      const stored = await storeReplacing(next);
+      if (stored.failure !== null) return notify(stored.failure);
+      if (stored.reloaded) return;
+      core.takeOver(next);
+      state.activeGroupId = ALL_GROUPS;
+      await afterRecovery(stored.keptAs);
+    }
+    try {
+      await invoke('set_window_always_on_top', { enabled: state.data.settings.alwaysOnTop });
+      await invoke('set_launch_at_startup', { enabled: state.data.settings.launchAtStartup });
+    } catch (error) {
+      notify(errorText(error));
+      return;
+    }
+    await core.applyLanguage();
+    notify(t('msg.cleared'));
+  }
+
+  return { openSettings, closeSettings, saveSettings, exportConfig, importConfig, clearData };
+}
