@@ -1,0 +1,150 @@
+// The end-to-end flows' hands on the Windows side, one command per run, each
+// answering one JSON line:
+//   window                       the program's main window: shown, minimized, outer rectangle
+//   move X Y                     moves it (as a user dragging it would), then as "window"
+//   tray                         whether its tray icon is there
+//   tray-menu [POSITION]         opens the tray menu as a right click does and reads its
+//                                labels; with POSITION, chooses that item by keyboard
+//   link PATH TARGET ARGUMENTS FOLDER ICONFILE ICONINDEX
+//                                writes a shell link with the system's IShellLinkW
+#include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/system/win_handles.hpp"
+
+namespace {
+
+constexpr wchar_t kMainWindowClass[] = L"VelkaroMainWindow";
+// The tray icon's id and callback message (WM_APP + 20) of the program.
+constexpr UINT kTrayIconId = 1;
+constexpr UINT kTrayCallback = WM_APP + 20;
+
+int answer(const std::string& json) {
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+int refuse(const std::string& why) {
+    answer("{\"error\":\"" + why + "\"}");
+    return 1;
+}
+
+std::wstring beside_program(const wchar_t* name) {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
+}
+
+int window_state(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    char text[256];
+    std::snprintf(text, sizeof text, "{\"visible\":%s,\"minimized\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"pid\":%lu}",
+                  ::IsWindowVisible(window) ? "true" : "false", ::IsIconic(window) ? "true" : "false", rect.left,
+                  rect.top, rect.right, rect.bottom, process);
+    return answer(text);
+}
+
+bool tray_present(HWND owner) {
+    // Modifying succeeds only for an icon that is there; the tip stays the program's.
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner;
+    data.uID = kTrayIconId;
+    data.uFlags = NIF_TIP;
+    wcscpy(data.szTip, L"Velkaro");
+    return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+std::string read_all(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    velkaro::win::Handle owned(file);
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+    return text;
+}
+
+int tray_menu(HWND window, const wchar_t* position) {
+    const std::wstring dll_path = beside_program(L"velkaro_e2e_menu_hook.dll");
+    const std::wstring labels_path = dll_path + L".menu.json";
+    const std::wstring choice_path = dll_path + L".choose";
+    ::DeleteFileW(labels_path.c_str());
+    ::DeleteFileW(choice_path.c_str());
+    if (position != nullptr) {
+        const std::string text = std::to_string(_wtoi(position));
+        HANDLE file = ::CreateFileW(choice_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return refuse("cannot write the choice");
+        DWORD written = 0;
+        ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        ::CloseHandle(file);
+    }
+    velkaro::win::Library dll(::LoadLibraryW(dll_path.c_str()));
+    if (!dll) return refuse("cannot load the menu hook");
+    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(dll.get(), "menu_hook")));
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, proc, dll.get(), thread);
+    if (hook == nullptr) return refuse("cannot place the menu hook");
+    ::PostMessageW(window, kTrayCallback, kTrayIconId, WM_RBUTTONUP);
+    std::string labels;
+    for (int i = 0; i < 200 && labels.empty(); ++i) {
+        ::Sleep(25);
+        labels = read_all(labels_path);
+    }
+    // Give the keys time to reach the menu before the hook goes.
+    ::Sleep(200);
+    ::UnhookWindowsHookEx(hook);
+    ::DeleteFileW(choice_path.c_str());
+    if (labels.empty()) return refuse("the tray menu did not open");
+    return answer("{\"labels\":" + labels + "}");
+}
+
+int write_link(wchar_t** argv) {
+    velkaro::win::ComApartment apartment(COINIT_APARTMENTTHREADED);
+    velkaro::win::ComPtr<IShellLinkW> link;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void()))) {
+        return refuse("no shell link object");
+    }
+    link->SetPath(argv[0]);
+    link->SetArguments(argv[1]);
+    link->SetWorkingDirectory(argv[2]);
+    if (argv[3][0] != L'\0') link->SetIconLocation(argv[3], _wtoi(argv[4]));
+    velkaro::win::ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) return refuse("no persist interface");
+    return SUCCEEDED(file->Save(argv[5], TRUE)) ? answer("{\"ok\":true}") : refuse("cannot save the link");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return refuse("no command");
+    const std::wstring command = argv[1];
+    if (command == L"link") {
+        if (argc != 8) return refuse("link PATH TARGET ARGUMENTS FOLDER ICONFILE ICONINDEX");
+        wchar_t* ordered[] = {argv[3], argv[4], argv[5], argv[6], argv[7], argv[2]};
+        return write_link(ordered);
+    }
+
+    HWND window = ::FindWindowW(kMainWindowClass, nullptr);
+    if (window == nullptr) return refuse("no main window");
+    if (command == L"window") return window_state(window);
+    if (command == L"move" && argc == 4) {
+        ::SetWindowPos(window, nullptr, _wtoi(argv[2]), _wtoi(argv[3]), 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return window_state(window);
+    }
+    if (command == L"tray") return answer(tray_present(window) ? "{\"present\":true}" : "{\"present\":false}");
+    if (command == L"tray-menu") return tray_menu(window, argc > 2 ? argv[2] : nullptr);
+    return refuse("unknown command");
+}
