@@ -12,7 +12,7 @@ import type { Browser, BrowserContext, Page, Route } from '@playwright/test';
 import { Relay, type Message } from './relay';
 
 /** What the page runs before anything else: the runtime's host object. */
-function installHostObject(): void {
+function installHostObject(legacy: boolean): void {
   const w = window as any;
   if (w.chrome?.webview) return;
   const events = new EventTarget();
@@ -20,7 +20,7 @@ function installHostObject(): void {
   const byKey = new Map<string, string>();
   const key = (f: File) => `${f.name}\u0000${f.size}\u0000${f.lastModified}`;
   const send = (json: string, files?: string[]) => w.__velkaroStandinPost(json, files);
-  const webview = {
+  const webview: Record<string, unknown> = {
     postMessage(message: unknown) {
       send(JSON.stringify(message));
     },
@@ -38,6 +38,8 @@ function installHostObject(): void {
     removeEventListener: (type: string, listener: any, options?: any) =>
       events.removeEventListener(type, listener, options),
   };
+  // A runtime from before files could go with a message.
+  if (legacy) delete webview.postMessageWithAdditionalObjects;
   w.chrome = w.chrome ?? {};
   Object.defineProperty(w.chrome, 'webview', { value: webview, enumerable: true });
   // The harness's own entry points; not part of the runtime.
@@ -102,6 +104,8 @@ export class StandinBrowser {
   readonly leftPage: string[] = [];
   readonly pageErrors: string[] = [];
   controllers = 0;
+  /** The runtime is one from before files could go with a message. */
+  legacy = false;
   private scripts: string[] = [];
   private programNavigation: string | undefined;
   private crashed = false;
@@ -121,7 +125,6 @@ export class StandinBrowser {
       if (Array.isArray(files)) message.files = files;
       this.relay.notify('webMessage', message);
     });
-    await this.context.addInitScript(installHostObject);
     // The view's own requests are routed on its page; what is left comes from popups,
     // which load nothing (their first address is kept for newWindowRequested).
     await this.context.route('**/*', async (route) => {
@@ -142,6 +145,9 @@ export class StandinBrowser {
 
   private async handle(m: Message): Promise<void> {
     switch (m.t) {
+      case 'hello':
+        this.legacy = m.legacy === true;
+        break;
       case 'controller':
         await this.newPage();
         break;
@@ -192,6 +198,7 @@ export class StandinBrowser {
       this.crashed = true;
     });
     page.on('load', () => this.relay.notify('navigationCompleted', { success: true }));
+    await page.addInitScript(installHostObject, this.legacy);
     await page.route('**/*', (route) => this.route(route, page));
     this.page = page;
   }
@@ -359,6 +366,14 @@ export class StandinBrowser {
       },
       { kinds, ...at },
     );
+  }
+
+  /**
+   * Files dropped on an older runtime's own window: the stand-in drags them over its
+   * child window and drops them through whatever drop target is registered there.
+   */
+  legacyDrop(paths: string[]): void {
+    this.relay.notify('simulateDrop', { files: paths });
   }
 
   /** A message as if posted by a document of another origin. */

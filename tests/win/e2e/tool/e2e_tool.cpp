@@ -3,6 +3,7 @@
 //   window                       the program's main window: shown, minimized, outer rectangle
 //   move X Y                     moves it (as a user dragging it would), then as "window"
 //   tray                         whether its tray icon is there
+//   end                          ends the program's process at once (a flow that failed)
 //   tray-menu [POSITION]         opens the tray menu as a right click does and reads its
 //                                labels; with POSITION, chooses that item by keyboard
 //   link PATH TARGET ARGUMENTS FOLDER ICONFILE ICONINDEX
@@ -143,6 +144,12 @@ int wmain(int argc, wchar_t** argv) {
         ::SetWindowPos(window, nullptr, _wtoi(argv[2]), _wtoi(argv[3]), 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return window_state(window);
+    }
+    if (command == L"end") {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        velkaro::win::Handle handle(::OpenProcess(PROCESS_TERMINATE, FALSE, process));
+        return handle && ::TerminateProcess(handle.get(), 99) ? answer("{\"ok\":true}") : refuse("cannot end it");
     }
     if (command == L"tray") return answer(tray_present(window) ? "{\"present\":true}" : "{\"present\":false}");
     if (command == L"tray-menu") return tray_menu(window, argc > 2 ? argv[2] : nullptr);

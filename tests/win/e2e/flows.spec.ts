@@ -1,0 +1,364 @@
+// velkaro.exe end to end under Wine: its real Win32 window, tray, shell links, icons and
+// state file, with its page in Chromium behind the WebView2 stand-in runtime.
+import { test, expect, type Browser, type TestInfo } from '@playwright/test';
+import { existsSync, mkdirSync, readFileSync, rmSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { Relay } from './relay';
+import { StandinBrowser } from './browser';
+import { APP_DATA, DESKTOP, HELPERS, Program, mainWindow, tool, unixPath, windowsPath } from './wine';
+import { LOADER_PROGRAM, RUNTIME_PROGRAM, useInstalledRuntime, useNoInstalledRuntime } from './staging';
+
+const ORIGIN = 'https://velkaro.invalid';
+const STATE_FILE = `${APP_DATA}\\velkaro.json`;
+const SCRATCH = 'C:\\velkaro-e2e';
+const RECORD_FILE = `${SCRATCH}\\launched.txt`;
+const RECORDER = windowsPath(join(HELPERS, 'velkaro_e2e_recorder.exe'));
+const TRAY_EN = ['Show window', 'Hide to tray', 'Exit'];
+const TRAY_DE = ['Fenster anzeigen', 'In den Infobereich', 'Beenden'];
+
+/** Two desktop shortcuts written by the system's shell: one with an icon location, one without. */
+const LINKS = [
+  { name: 'Recorder One', args: '--first "two words"', icon: 'C:\\windows\\system32\\shell32.dll', index: '3' },
+  { name: 'Recorder Two', args: '--second', icon: '', index: '0' },
+];
+const linkPath = (name: string) => `${DESKTOP}\\${name}.lnk`;
+
+function readState(): any {
+  return JSON.parse(readFileSync(unixPath(STATE_FILE), 'utf8'));
+}
+
+function freshUserData(): void {
+  rmSync(unixPath(APP_DATA), { recursive: true, force: true });
+  rmSync(unixPath(SCRATCH), { recursive: true, force: true });
+  mkdirSync(unixPath(SCRATCH), { recursive: true });
+  const desktop = unixPath(DESKTOP);
+  mkdirSync(desktop, { recursive: true });
+  for (const name of readdirSync(desktop)) rmSync(join(desktop, name), { recursive: true, force: true });
+}
+
+interface Session {
+  relay: Relay;
+  standin: StandinBrowser;
+  program: Program;
+}
+
+async function startProgram(browser: Browser, exe: string): Promise<Session> {
+  const relay = await Relay.listen();
+  const standin = new StandinBrowser(browser, relay);
+  await standin.start();
+  const program = Program.start(exe, { VELKARO_WV2_STANDIN: relay.endpoint, VELKARO_RECORD_FILE: RECORD_FILE });
+  return { relay, standin, program };
+}
+
+async function stopProgram(s: Session | undefined, info?: TestInfo): Promise<void> {
+  if (!s) return;
+  await s.program.end();
+  if (info && s.program.output.trim()) await info.attach('wine-output', { body: s.program.output });
+  await s.standin.close();
+  await s.relay.close();
+}
+
+async function shot(s: Session, info: TestInfo, name: string): Promise<void> {
+  const dir = process.env.VELKARO_SHOTS;
+  const path = dir ? join(dir, `windows-${name}.png`) : info.outputPath(`${name}.png`);
+  await s.standin.view.screenshot({ path });
+}
+
+/** Waits until the page shows the main view and the start-up sequence has run. */
+async function mainViewShown(s: Session): Promise<void> {
+  await expect.poll(() => s.standin.page?.url(), { timeout: 30_000 }).toBe(`${ORIGIN}/index.html`);
+  await expect(s.standin.view.locator('.shell')).toBeVisible({ timeout: 20_000 });
+}
+
+function isPng(dataUrl: string): boolean {
+  const prefix = 'data:image/png;base64,';
+  if (!dataUrl.startsWith(prefix)) return false;
+  const bytes = Buffer.from(dataUrl.slice(prefix.length), 'base64');
+  const side = bytes.readUInt32BE(16);
+  return bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])) && side >= 16 && side <= 256;
+}
+
+test.describe.serial('velkaro.exe with its page', () => {
+  let s: Session;
+
+  test.beforeAll(async ({ browser }) => {
+    freshUserData();
+    await useNoInstalledRuntime();
+    for (const link of LINKS) {
+      const made = await tool('link', linkPath(link.name), RECORDER, link.args, SCRATCH, link.icon, link.index);
+      expect(made).toEqual({ ok: true });
+    }
+    s = await startProgram(browser, LOADER_PROGRAM);
+  });
+
+  test.afterAll(async ({}, info) => {
+    await stopProgram(s, info);
+  });
+
+  test('first start: the loader beside the program, the state file, the main view', async ({}, info) => {
+    const hello = await s.relay.waitFor((m) => m.t === 'hello', 30_000);
+    expect(hello.entry).toBe('loader');
+    await mainViewShown(s);
+    await expect(s.standin.view.locator('.empty')).toBeVisible();
+    await shot(s, info, 'first-start');
+
+    // The first request wrote the default state under the roaming application data.
+    expect(readState()).toMatchObject({ shortcuts: [], settings: { language: 'system', dockPosition: 'none' } });
+
+    // The page came through the program: its navigation, its answer, its headers.
+    expect(s.standin.navigations[0]).toEqual({ uri: `${ORIGIN}/index.html`, userInitiated: false, cancelled: false });
+    const page = s.standin.served.find((r) => r.uri === `${ORIGIN}/index.html`)!;
+    expect(page.status).toBe(200);
+    expect(page.headers['content-security-policy']).toContain("default-src 'none'");
+    expect(page.headers['content-security-policy']).toContain('img-src data:');
+    expect(s.standin.filters).toContainEqual({ uri: `${ORIGIN}/*`, context: 0 });
+    // What no remote content can reach is enforced by the program's policy, not by the harness.
+    const blocked = await s.standin.view.evaluate(async () => {
+      const seen = new Promise<string>((r) => document.addEventListener('securitypolicyviolation', (e) => r(e.violatedDirective), { once: true }));
+      const img = document.createElement('img');
+      img.src = 'https://elsewhere.example/x.png';
+      document.body.append(img);
+      const directive = await seen;
+      img.remove();
+      return directive;
+    });
+    expect(blocked).toBe('img-src');
+
+    // The web view's settings as a product wants them.
+    for (const [name, value] of [
+      ['AreDevToolsEnabled', false],
+      ['IsWebMessageEnabled', true],
+      ['AreHostObjectsAllowed', false],
+      ['AreBrowserAcceleratorKeysEnabled', false],
+      ['IsPasswordAutosaveEnabled', false],
+      ['IsGeneralAutofillEnabled', false],
+    ] as const) {
+      expect(s.standin.setting(name), name).toBe(value);
+    }
+
+    // The real window at its first size, with the page filling it.
+    const window = await mainWindow();
+    expect(window.visible).toBe(true);
+    expect([window.rect[2] - window.rect[0], window.rect[3] - window.rect[1]]).toEqual([420, 640]);
+    expect(s.standin.view.viewportSize()).toEqual({ width: 420, height: 640 });
+    expect(await tool('tray')).toEqual({ present: true });
+    expect(s.standin.pageErrors).toEqual([]);
+  });
+
+  test('two shell links dropped on the page are imported with their icons; the desktop copy goes when asked', async ({}, info) => {
+    const page = s.standin.view;
+    const form = page.locator('.modal-import');
+    const paths = LINKS.map((l) => linkPath(l.name));
+
+    // A drag over the page shows the outline; a drop of both imports the first.
+    await s.standin.dragOver({ x: 200, y: 300, paths });
+    await expect(page.locator('.shell')).toHaveClass(/drag-over/);
+    await shot(s, info, 'drag-over');
+    await s.standin.drop({ x: 200, y: 300, paths });
+    await expect(form).toBeVisible();
+    await expect(page.locator('.shell')).not.toHaveClass(/drag-over/);
+    await expect(form.locator('input[name="name"]')).toHaveValue('Recorder One');
+    await expect(form.locator('input[name="targetPath"]')).toHaveValue(RECORDER);
+    await expect(form.locator('input[name="arguments"]')).toHaveValue(LINKS[0].args);
+    await expect(form.locator('.modal-icon img')).toHaveAttribute('src', /^data:image\/png;base64,/);
+    await shot(s, info, 'import-form');
+    await form.locator('input[name="deleteAfter"]').setChecked(true);
+    await form.getByRole('button', { name: 'Import' }).click();
+    await expect(form).toHaveCount(0);
+    await expect.poll(() => existsSync(unixPath(paths[0]))).toBe(false);
+
+    // The second alone, kept on the desktop.
+    await s.standin.drop({ x: 100, y: 200, paths: [paths[1]] });
+    await expect(form.locator('input[name="name"]')).toHaveValue('Recorder Two');
+    await form.locator('input[name="deleteAfter"]').setChecked(false);
+    await form.getByRole('button', { name: 'Import' }).click();
+    await expect(form).toHaveCount(0);
+    await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['Recorder One', 'Recorder Two']);
+    expect(existsSync(unixPath(paths[1]))).toBe(true);
+
+    const stored = readState().shortcuts;
+    expect(stored.map((e: any) => [e.name, e.originalShortcutPath, e.arguments])).toEqual([
+      ['Recorder One', paths[0], LINKS[0].args],
+      ['Recorder Two', paths[1], LINKS[1].args],
+    ]);
+    for (const entry of stored) expect(isPng(entry.iconDataUrl), entry.name).toBe(true);
+    // Two different icons: the shell's icon from its library, the program's own.
+    expect(stored[0].iconDataUrl).not.toBe(stored[1].iconDataUrl);
+    await expect(page.locator('.shortcut-tile img')).toHaveCount(2);
+    await shot(s, info, 'imported');
+  });
+
+  test('a drop of files without a shortcut only says so', async () => {
+    const notes = `${SCRATCH}\\notes.txt`;
+    await s.standin.drop({ x: 200, y: 300, paths: [notes] });
+    await expect(s.standin.view.locator('.toast')).toHaveText('Only Windows shortcuts (.lnk) are supported');
+    await expect(s.standin.view.locator('.modal-import')).toHaveCount(0);
+  });
+
+  test('a click launches the target through the shell', async () => {
+    rmSync(unixPath(RECORD_FILE), { force: true });
+    await s.standin.view.locator('.shortcut-tile', { hasText: 'Recorder One' }).click();
+    await expect(s.standin.view.locator('.toast')).toHaveText('Launched');
+    await expect.poll(() => existsSync(unixPath(RECORD_FILE)), { timeout: 15_000 }).toBe(true);
+    const [folder, ...args] = readFileSync(unixPath(RECORD_FILE), 'utf8').trimEnd().split('\n');
+    expect(folder.toLowerCase()).toBe(SCRATCH.toLowerCase());
+    expect(args).toEqual(['--first', 'two words']);
+  });
+
+  test('edit: a new name is stored', async () => {
+    const page = s.standin.view;
+    await page.locator('.shortcut-tile', { hasText: 'Recorder Two' }).click({ button: 'right' });
+    await page.locator('.menu-item', { hasText: 'Edit' }).click();
+    const form = page.locator('.modal-edit');
+    await form.locator('input[name="name"]').fill('Second recorder');
+    await form.getByRole('button', { name: 'Save' }).click();
+    await expect(page.locator('.toast')).toHaveText('Saved');
+    await expect.poll(() => readState().shortcuts[1].name).toBe('Second recorder');
+  });
+
+  test('the settings dialog switches the language and the tray menu follows', async ({}, info) => {
+    expect(await tool('tray-menu')).toEqual({ labels: TRAY_EN });
+    const page = s.standin.view;
+    await page.locator('.title-btn.settings').click();
+    const dialog = page.locator('.modal-settings');
+    await dialog.locator('select[name="language"]').selectOption('de-DE');
+    await shot(s, info, 'settings');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await expect(page.locator('.toast')).toHaveText('Einstellungen gespeichert');
+    await expect.poll(() => readState().settings.language).toBe('de-DE');
+    expect(await tool('tray-menu')).toEqual({ labels: TRAY_DE });
+    await shot(s, info, 'german');
+  });
+
+  test('docking moves the real window; leaving hides it; a file drag over the rest of it brings it back', async ({}, info) => {
+    const page = s.standin.view;
+    let window = await tool('move', '300', '6');
+    expect(window.rect[1]).toBe(6);
+    await expect.poll(() => readState().settings.dockPosition, { timeout: 10_000 }).toBe('top');
+    await expect.poll(async () => (await mainWindow()).rect[1]).toBe(0);
+
+    await page.locator('.shell').dispatchEvent('mouseleave');
+    await expect.poll(async () => (await mainWindow()).rect[3]).toBeLessThanOrEqual(16);
+    window = await mainWindow();
+    expect(window.visible).toBe(true);
+
+    // What is left of the window is the page's bottom edge: files dragged there.
+    const height = s.standin.view.viewportSize()!.height;
+    await s.standin.dragOver({ x: 200, y: height - 4, paths: [`${SCRATCH}\\notes.txt`] });
+    await expect.poll(async () => (await mainWindow()).rect[1]).toBe(0);
+    await s.standin.dragLeave({ x: 200, y: height - 4, paths: [`${SCRATCH}\\notes.txt`] });
+    await expect(page.locator('.shell')).not.toHaveClass(/drag-over/);
+    await shot(s, info, 'docked');
+
+    // The page learnt that its window moved (its drop-down lists open in the right place).
+    expect(s.standin.calls('NotifyParentWindowPositionChanged').length).toBeGreaterThan(0);
+    // Pinned from here on, so the later flows keep the window in view.
+    await page.locator('.title-btn.pin').click();
+    await expect.poll(() => readState().settings.isPinned).toBe(true);
+  });
+
+  test('messages from any other document are refused and change nothing', async () => {
+    const before = readFileSync(unixPath(STATE_FILE), 'utf8');
+    const posted = s.standin.posted.length;
+    const wipe = { id: 990, cmd: 'save_app_state', args: { state: { shortcuts: [], groups: [], settings: readState().settings } } };
+    const sources = [
+      'https://elsewhere.example/index.html',
+      'https://velkaro.invalid.example/index.html',
+      'http://velkaro.invalid/index.html',
+      'https://velkaro.invalid@elsewhere.example/',
+      'about:blank',
+    ];
+    for (const source of sources) {
+      s.standin.foreignMessage(source, wipe);
+      s.standin.foreignMessage(source, { event: 'drop' }, [linkPath('Recorder Two')]);
+    }
+    // A request from the page itself afterwards is answered: the others were seen and dropped.
+    const answered = await s.standin.view.evaluate(
+      () =>
+        new Promise<unknown>((resolve) => {
+          const webview = (window as any).chrome.webview;
+          const listener = (e: MessageEvent) => {
+            if ((e.data as any)?.id === 991) {
+              webview.removeEventListener('message', listener);
+              resolve(e.data);
+            }
+          };
+          webview.addEventListener('message', listener);
+          webview.postMessage({ id: 991, cmd: 'get_system_locale', args: {} });
+        }),
+    );
+    expect(answered).toMatchObject({ id: 991, ok: true });
+    const since = s.standin.posted.slice(posted).map((p) => JSON.parse(p.json ?? 'null'));
+    expect(since.filter((m) => m?.id === 990 || m?.event === 'drag')).toEqual([]);
+    expect(readFileSync(unixPath(STATE_FILE), 'utf8')).toBe(before);
+    await expect(s.standin.view.locator('.modal-import')).toHaveCount(0);
+  });
+
+  test('navigation elsewhere and new windows do nothing; permission requests are denied', async () => {
+    const page = s.standin.view;
+    const before = s.standin.navigations.length;
+    await page.evaluate(() => {
+      location.href = 'https://elsewhere.example/';
+    });
+    await expect.poll(() => s.standin.navigations.length).toBe(before + 1);
+    expect(s.standin.navigations.at(-1)).toMatchObject({ uri: 'https://elsewhere.example/', cancelled: true });
+    await page.evaluate(() => {
+      const a = document.createElement('a');
+      a.href = 'https://elsewhere.example/link';
+      document.body.append(a);
+      a.click();
+      a.remove();
+    });
+    await expect.poll(() => s.standin.navigations.length).toBe(before + 2);
+    expect(s.standin.navigations.at(-1)).toMatchObject({ uri: 'https://elsewhere.example/link', cancelled: true });
+
+    await page.evaluate(() => window.open('https://elsewhere.example/popup'));
+    await page.evaluate(() => window.open());
+    await expect.poll(() => s.standin.popups.length).toBe(2);
+    expect(s.standin.popups).toEqual([
+      { uri: 'https://elsewhere.example/popup', handled: true, newWindow: false, closed: true },
+      { uri: 'about:blank', handled: true, newWindow: false, closed: true },
+    ]);
+    expect(s.standin.leftPage).toEqual([]);
+    expect(page.url()).toBe(`${ORIGIN}/index.html`);
+    await expect(page.locator('.shortcut-tile')).toHaveCount(2);
+
+    // Camera, geolocation, notifications, clipboard reading: all denied.
+    for (const kind of [2, 3, 4, 6]) expect(await s.standin.permission(`${ORIGIN}/index.html`, kind), `kind ${kind}`).toBe(2);
+  });
+
+  test('a render process that exits brings the page back', async ({}, info) => {
+    const navigations = s.standin.navigations.length;
+    await s.standin.processFailed(1);
+    await expect.poll(() => s.standin.navigations.length, { timeout: 15_000 }).toBeGreaterThan(navigations);
+    await mainViewShown(s);
+    await expect(s.standin.view.locator('.shortcut-tile')).toHaveCount(2);
+    await shot(s, info, 'after-failure');
+  });
+
+  test('Exit from the tray menu ends the program with 0 and takes the icon away', async () => {
+    const labels = await tool('tray-menu', '2');
+    expect(labels).toEqual({ labels: TRAY_DE });
+    expect(await s.program.exitWithin(20_000)).toBe(0);
+    expect((await mainWindow()).error).toBe('no main window');
+  });
+});
+
+test('the runtime found through the EdgeUpdate key of the installed runtime', async ({ browser }, info) => {
+  freshUserData();
+  await useInstalledRuntime();
+  let session: Session | undefined;
+  try {
+    session = await startProgram(browser, RUNTIME_PROGRAM);
+    const hello = await session.relay.waitFor((m) => m.t === 'hello', 30_000);
+    expect(hello.entry).toBe('runtime');
+    await mainViewShown(session);
+    await expect(session.standin.view.locator('.empty')).toBeVisible();
+    await expect.poll(() => existsSync(unixPath(STATE_FILE))).toBe(true);
+    expect(await tool('tray-menu', '2')).toEqual({ labels: TRAY_EN });
+    expect(await session.program.exitWithin(20_000)).toBe(0);
+  } finally {
+    await useNoInstalledRuntime();
+    await stopProgram(session, info);
+  }
+});
