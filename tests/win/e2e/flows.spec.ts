@@ -101,6 +101,7 @@ test.describe.serial('velkaro.exe with its page', () => {
     await mainViewShown(s);
     await expect(s.standin.view.locator('.empty')).toBeVisible();
     await shot(s, info, 'first-start');
+    expect(s.standin.pageErrors).toEqual([]);
 
     // The first request wrote the default state under the roaming application data.
     expect(readState()).toMatchObject({ shortcuts: [], settings: { language: 'system', dockPosition: 'none' } });
@@ -139,10 +140,9 @@ test.describe.serial('velkaro.exe with its page', () => {
     // The real window at its first size, with the page filling it.
     const window = await mainWindow();
     expect(window.visible).toBe(true);
-    expect([window.rect[2] - window.rect[0], window.rect[3] - window.rect[1]]).toEqual([420, 640]);
+    expect(window.client).toEqual([420, 640]);
     expect(s.standin.view.viewportSize()).toEqual({ width: 420, height: 640 });
     expect(await tool('tray')).toEqual({ present: true });
-    expect(s.standin.pageErrors).toEqual([]);
   });
 
   test('two shell links dropped on the page are imported with their icons; the desktop copy goes when asked', async ({}, info) => {

@@ -4,10 +4,10 @@
 import { spawn, execFile, type ChildProcess } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { userInfo } from 'node:os';
-import { dirname, join, resolve, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, resolve, sep } from 'node:path';
 
-export const REPO = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+// Loaded by Playwright as a CommonJS module (the repository root has no package of its own).
+export const REPO = resolve(__dirname, '../../..');
 export const BUILD = resolve(REPO, process.env.VELKARO_WINDOWS_BUILD ?? 'build/windows');
 export const WINE_ROOT = process.env.VELKARO_WINE_ROOT ?? join(BUILD, 'wine');
 export const PREFIX = join(WINE_ROOT, 'prefix');
@@ -54,6 +54,7 @@ export interface WindowState {
   visible: boolean;
   minimized: boolean;
   rect: [number, number, number, number];
+  client: [number, number];
   pid: number;
   error?: string;
 }

@@ -1,6 +1,7 @@
 // The end-to-end flows' hands on the Windows side, one command per run, each
 // answering one JSON line:
-//   window                       the program's main window: shown, minimized, outer rectangle
+//   window                       the program's main window: shown, minimized, outer rectangle,
+//                                client size
 //   move X Y                     moves it (as a user dragging it would), then as "window"
 //   tray                         whether its tray icon is there
 //   end                          ends the program's process at once (a flow that failed)
@@ -45,12 +46,15 @@ std::wstring beside_program(const wchar_t* name) {
 int window_state(HWND window) {
     RECT rect{};
     ::GetWindowRect(window, &rect);
+    RECT client{};
+    ::GetClientRect(window, &client);
     DWORD process = 0;
     ::GetWindowThreadProcessId(window, &process);
     char text[256];
-    std::snprintf(text, sizeof text, "{\"visible\":%s,\"minimized\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"pid\":%lu}",
+    std::snprintf(text, sizeof text,
+                  "{\"visible\":%s,\"minimized\":%s,\"rect\":[%ld,%ld,%ld,%ld],\"client\":[%ld,%ld],\"pid\":%lu}",
                   ::IsWindowVisible(window) ? "true" : "false", ::IsIconic(window) ? "true" : "false", rect.left,
-                  rect.top, rect.right, rect.bottom, process);
+                  rect.top, rect.right, rect.bottom, client.right, client.bottom, process);
     return answer(text);
 }
 
