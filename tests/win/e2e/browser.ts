@@ -110,6 +110,7 @@ export class StandinBrowser {
   private programNavigation: string | undefined;
   private crashed = false;
   private opening = false;
+  private bounds: number[] | undefined;
   private readonly popupDecisions: PopupRecord[] = [];
 
   constructor(
@@ -170,7 +171,7 @@ export class StandinBrowser {
         this.load(String(m.uri));
         break;
       case 'reload':
-        this.reload();
+        await this.reload();
         break;
       case 'postMessage':
         this.posted.push(typeof m.json === 'string' ? { json: m.json } : { string: String(m.string) });
@@ -204,6 +205,7 @@ export class StandinBrowser {
   }
 
   private async resize(bounds: number[]): Promise<void> {
+    this.bounds = bounds;
     const [l, t, r, b] = bounds;
     const width = Math.max(1, Math.min(4096, r - l));
     const height = Math.max(1, Math.min(4096, b - t));
@@ -217,18 +219,22 @@ export class StandinBrowser {
     page.goto(uri, { waitUntil: 'commit' }).catch(() => undefined);
   }
 
-  private reload(): void {
-    const page = this.page;
-    if (!page) return;
-    const uri = page.url();
-    this.programNavigation = uri;
+  private async reload(): Promise<void> {
+    if (!this.page) return;
+    const uri = this.page.url();
     if (this.crashed) {
-      // A renderer that died comes back with the next navigation of its view.
-      this.crashed = false;
-      page.goto(uri, { waitUntil: 'commit' }).catch(() => undefined);
-    } else {
-      page.reload({ waitUntil: 'commit' }).catch(() => undefined);
+      // The view's renderer died: the same view with a new renderer, its scripts kept.
+      const scripts = this.scripts;
+      await this.newPage();
+      for (const script of scripts) {
+        this.scripts.push(script);
+        await this.page!.addInitScript({ content: script });
+      }
+      if (this.bounds) await this.resize(this.bounds);
     }
+    const page = this.page!;
+    this.programNavigation = uri;
+    page.goto(uri, { waitUntil: 'commit' }).catch(() => undefined);
   }
 
   private async deliver(m: Message): Promise<void> {
@@ -318,11 +324,19 @@ export class StandinBrowser {
   }
 
   private async popup(page: Page): Promise<void> {
-    // A popup with an address was asked about at its first request; one without
-    // (about:blank) is asked about now.
-    const until = Date.now() + 300;
-    while (this.popupDecisions.length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
-    const record = this.popupDecisions.shift() ?? (await this.askNewWindow(page.url() || 'about:blank'));
+    // A popup with an address was asked about at its first request (it shows up here
+    // once that answer has loaded); one without (about:blank) is asked about now.
+    const uri = page.url();
+    let record: PopupRecord | undefined;
+    if (/^https?:/.test(uri)) {
+      const until = Date.now() + 2000;
+      while (!record && Date.now() < until) {
+        const at = this.popupDecisions.findIndex((d) => d.uri === uri);
+        if (at >= 0) [record] = this.popupDecisions.splice(at, 1);
+        else await new Promise((r) => setTimeout(r, 20));
+      }
+    }
+    record ??= await this.askNewWindow(uri || 'about:blank');
     if (record.handled && !record.newWindow) {
       await page.close().catch(() => undefined);
       record.closed = true;
@@ -390,7 +404,8 @@ export class StandinBrowser {
   async processFailed(kind: number): Promise<void> {
     if (kind === 1 && this.page && !this.page.isClosed()) {
       const session = await this.context.newCDPSession(this.page);
-      await session.send('Page.crash').catch(() => undefined);
+      // The answer never comes: the renderer that would send it is gone.
+      void session.send('Page.crash').catch(() => undefined);
       const until = Date.now() + 5000;
       while (!this.crashed && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
     }

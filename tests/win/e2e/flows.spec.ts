@@ -182,7 +182,7 @@ test.describe.serial('velkaro.exe with its page', () => {
       ['Recorder Two', paths[1], LINKS[1].args],
     ]);
     for (const entry of stored) expect(isPng(entry.iconDataUrl), entry.name).toBe(true);
-    // Two different icons: the shell's icon from its library, the program's own.
+    // Two different icons: one from the shell's library, one from the target's own resource.
     expect(stored[0].iconDataUrl).not.toBe(stored[1].iconDataUrl);
     await expect(page.locator('.shortcut-tile img')).toHaveCount(2);
     await shot(s, info, 'imported');
@@ -315,9 +315,9 @@ test.describe.serial('velkaro.exe with its page', () => {
     await page.evaluate(() => window.open('https://elsewhere.example/popup'));
     await page.evaluate(() => window.open());
     await expect.poll(() => s.standin.popups.length).toBe(2);
-    expect(s.standin.popups).toEqual([
-      { uri: 'https://elsewhere.example/popup', handled: true, newWindow: false, closed: true },
+    expect([...s.standin.popups].sort((a, b) => a.uri.localeCompare(b.uri))).toEqual([
       { uri: 'about:blank', handled: true, newWindow: false, closed: true },
+      { uri: 'https://elsewhere.example/popup', handled: true, newWindow: false, closed: true },
     ]);
     expect(s.standin.leftPage).toEqual([]);
     expect(page.url()).toBe(`${ORIGIN}/index.html`);
