@@ -103,6 +103,7 @@ export class StandinBrowser {
   /** Page-initiated navigations that went somewhere other than the program's page. */
   readonly leftPage: string[] = [];
   readonly pageErrors: string[] = [];
+  /** Controllers the program made (each one a new view). */
   controllers = 0;
   /** The runtime is one from before files could go with a message. */
   legacy = false;
@@ -151,6 +152,7 @@ export class StandinBrowser {
         break;
       case 'controller':
         await this.newPage();
+        this.controllers += 1;
         break;
       case 'setting':
         this.settings.set(String(m.name), m.value);
@@ -184,7 +186,6 @@ export class StandinBrowser {
 
   private async newPage(): Promise<void> {
     if (this.page && !this.page.isClosed()) await this.page.close().catch(() => undefined);
-    this.controllers += 1;
     this.scripts = [];
     this.crashed = false;
     this.opening = true;
@@ -402,7 +403,7 @@ export class StandinBrowser {
    * (the renderer is crashed for real); then the program hears of it.
    */
   async processFailed(kind: number): Promise<void> {
-    if (kind === 1 && this.page && !this.page.isClosed()) {
+    if (kind === 1 && this.page && !this.page.isClosed() && !this.crashed) {
       const session = await this.context.newCDPSession(this.page);
       // The answer never comes: the renderer that would send it is gone.
       void session.send('Page.crash').catch(() => undefined);

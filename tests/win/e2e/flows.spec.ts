@@ -42,11 +42,11 @@ interface Session {
   program: Program;
 }
 
-async function startProgram(browser: Browser, exe: string): Promise<Session> {
+async function startProgram(browser: Browser, exe: string, env: Record<string, string> = {}): Promise<Session> {
   const relay = await Relay.listen();
   const standin = new StandinBrowser(browser, relay);
   await standin.start();
-  const program = Program.start(exe, { VELKARO_WV2_STANDIN: relay.endpoint, VELKARO_RECORD_FILE: RECORD_FILE });
+  const program = Program.start(exe, { VELKARO_WV2_STANDIN: relay.endpoint, VELKARO_RECORD_FILE: RECORD_FILE, ...env });
   return { relay, standin, program };
 }
 
@@ -136,6 +136,8 @@ test.describe.serial('velkaro.exe with its page', () => {
     ] as const) {
       expect(s.standin.setting(name), name).toBe(value);
     }
+    // Drops over the page reach the page, which hands the files over.
+    expect(s.standin.calls('put_AllowExternalDrop').at(-1)?.value).toBe(true);
 
     // The real window at its first size, with the page filling it.
     const window = await mainWindow();
@@ -232,21 +234,24 @@ test.describe.serial('velkaro.exe with its page', () => {
 
   test('docking moves the real window; leaving hides it; a file drag over the rest of it brings it back', async ({}, info) => {
     const page = s.standin.view;
-    let window = await tool('move', '300', '6');
-    expect(window.rect[1]).toBe(6);
-    await expect.poll(() => readState().settings.dockPosition, { timeout: 10_000 }).toBe('top');
-    await expect.poll(async () => (await mainWindow()).rect[1]).toBe(0);
+    // Near the left edge: the snap check moves the window onto it and records the edge.
+    let window = await tool('move', '6', '200');
+    expect(window.rect.slice(0, 2)).toEqual([6, 200]);
+    await expect.poll(() => readState().settings.dockPosition, { timeout: 10_000 }).toBe('left');
+    await expect.poll(async () => (await mainWindow()).rect[0]).toBe(0);
 
     await page.locator('.shell').dispatchEvent('mouseleave');
-    await expect.poll(async () => (await mainWindow()).rect[3]).toBeLessThanOrEqual(16);
+    await expect.poll(async () => (await mainWindow()).rect[2]).toBeLessThanOrEqual(16);
     window = await mainWindow();
     expect(window.visible).toBe(true);
+    expect(window.rect[1]).toBe(200);
 
-    // What is left of the window is the page's bottom edge: files dragged there.
-    const height = s.standin.view.viewportSize()!.height;
-    await s.standin.dragOver({ x: 200, y: height - 4, paths: [`${SCRATCH}\\notes.txt`] });
-    await expect.poll(async () => (await mainWindow()).rect[1]).toBe(0);
-    await s.standin.dragLeave({ x: 200, y: height - 4, paths: [`${SCRATCH}\\notes.txt`] });
+    // What is left of the window is the page's right edge: files dragged there.
+    const { width } = s.standin.view.viewportSize()!;
+    const at = { x: width - 3, y: 300, paths: [`${SCRATCH}\\notes.txt`] };
+    await s.standin.dragOver(at);
+    await expect.poll(async () => (await mainWindow()).rect[0]).toBe(0);
+    await s.standin.dragLeave(at);
     await expect(page.locator('.shell')).not.toHaveClass(/drag-over/);
     await shot(s, info, 'docked');
 
@@ -327,13 +332,40 @@ test.describe.serial('velkaro.exe with its page', () => {
     for (const kind of [2, 3, 4, 6]) expect(await s.standin.permission(`${ORIGIN}/index.html`, kind), `kind ${kind}`).toBe(2);
   });
 
-  test('a render process that exits brings the page back', async ({}, info) => {
-    const navigations = s.standin.navigations.length;
+  for (const [kind, what] of [
+    [1, 'a render process that exits'],
+    [0, 'a browser process that exits'],
+  ] as const) {
+    test(`${what} brings the page back`, async ({}, info) => {
+      const navigations = s.standin.navigations.length;
+      const environments = s.relay.received.filter((m) => m.t === 'hello').length;
+      await s.standin.processFailed(kind);
+      await expect.poll(() => s.standin.navigations.length, { timeout: 20_000 }).toBeGreaterThan(navigations);
+      await mainViewShown(s);
+      await expect(s.standin.view.locator('.shortcut-tile')).toHaveCount(2);
+      // The web process is reloaded; the browser process is made anew with its environment.
+      expect(s.relay.received.filter((m) => m.t === 'hello').length).toBe(environments + (kind === 0 ? 1 : 0));
+      await shot(s, info, `after-failure-${kind}`);
+    });
+  }
+
+  test('a second failure before the page is back offers to retry, and retrying brings it back', async () => {
+    const environments = s.relay.received.filter((m) => m.t === 'hello').length;
+    const controllers = s.standin.controllers;
     await s.standin.processFailed(1);
-    await expect.poll(() => s.standin.navigations.length, { timeout: 15_000 }).toBeGreaterThan(navigations);
+    await s.standin.processFailed(1);
+    await expect.poll(async () => (await tool('dialog')).open, { timeout: 15_000 }).toBe(true);
+    const box = await tool('dialog');
+    expect(box.title).toBe('Velkaro');
+    expect(box.text).not.toBe('');
+    expect(box.text).not.toContain('err.');
+    const IDRETRY = '4';
+    await tool('dialog', IDRETRY);
+    await expect.poll(() => s.standin.controllers, { timeout: 20_000 }).toBe(controllers + 1);
+    expect(s.relay.received.filter((m) => m.t === 'hello').length).toBe(environments + 1);
     await mainViewShown(s);
     await expect(s.standin.view.locator('.shortcut-tile')).toHaveCount(2);
-    await shot(s, info, 'after-failure');
+    expect((await tool('dialog')).open).toBe(false);
   });
 
   test('Exit from the tray menu ends the program with 0 and takes the icon away', async () => {
@@ -359,6 +391,35 @@ test('the runtime found through the EdgeUpdate key of the installed runtime', as
     expect(await session.program.exitWithin(20_000)).toBe(0);
   } finally {
     await useNoInstalledRuntime();
+    await stopProgram(session, info);
+  }
+});
+
+test("an older runtime without files in messages: the program's own drop target still imports", async ({ browser }, info) => {
+  freshUserData();
+  await useNoInstalledRuntime();
+  const link = linkPath('Old runtime');
+  expect(await tool('link', link, RECORDER, '', SCRATCH, '', '0')).toEqual({ ok: true });
+  let session: Session | undefined;
+  try {
+    session = await startProgram(browser, LOADER_PROGRAM, { VELKARO_WV2_STANDIN_LEGACY: '1' });
+    const hello = await session.relay.waitFor((m) => m.t === 'hello', 30_000);
+    expect(hello.legacy).toBe(true);
+    await mainViewShown(session);
+    const page = session.standin.view;
+    expect(await page.evaluate(() => typeof (window as any).chrome.webview.postMessageWithAdditionalObjects)).toBe('undefined');
+
+    // The system's drag loop over the runtime's child window, through whatever target is there now.
+    await session.relay.waitFor((m) => m.t === 'event' && m.name === 'RuntimeDropTargetReleased');
+    session.standin.legacyDrop([link]);
+    const form = page.locator('.modal-import');
+    await expect(form.locator('input[name="name"]')).toHaveValue('Old runtime');
+    expect(session.relay.received.filter((m) => m.t === 'event' && m.name === 'DropReachedRuntime')).toEqual([]);
+    await form.getByRole('button', { name: 'Import' }).click();
+    await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['Old runtime']);
+    expect(await tool('tray-menu', '2')).toEqual({ labels: TRAY_EN });
+    expect(await session.program.exitWithin(20_000)).toBe(0);
+  } finally {
     await stopProgram(session, info);
   }
 });

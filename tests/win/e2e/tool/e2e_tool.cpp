@@ -5,6 +5,8 @@
 //   move X Y                     moves it (as a user dragging it would), then as "window"
 //   tray                         whether its tray icon is there
 //   end                          ends the program's process at once (a flow that failed)
+//   dialog [BUTTON]              the program's open message box: title and text; with
+//                                BUTTON (a command id such as IDRETRY), presses it
 //   tray-menu [POSITION]         opens the tray menu as a right click does and reads its
 //                                labels; with POSITION, chooses that item by keyboard
 //   link PATH TARGET ARGUMENTS FOLDER ICONFILE ICONINDEX
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "host/system/win_handles.hpp"
+#include "json_text.hpp"
 
 namespace {
 
@@ -115,6 +118,41 @@ int tray_menu(HWND window, const wchar_t* position) {
     return answer("{\"labels\":" + labels + "}");
 }
 
+struct DialogSearch {
+    DWORD process;
+    HWND found;
+};
+
+int dialog(HWND window, const wchar_t* button) {
+    DialogSearch search{0, nullptr};
+    ::GetWindowThreadProcessId(window, &search.process);
+    ::EnumWindows(
+        [](HWND candidate, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<DialogSearch*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(candidate, &owner);
+            wchar_t name[16] = {};
+            ::GetClassNameW(candidate, name, 16);
+            if (owner != s->process || std::wstring(name) != L"#32770" || !::IsWindowVisible(candidate)) return TRUE;
+            s->found = candidate;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) return answer("{\"open\":false}");
+    wchar_t title[256] = {};
+    ::GetWindowTextW(search.found, title, 256);
+    // The message box's text is its static control 0xFFFF.
+    wchar_t text[1024] = {};
+    ::GetDlgItemTextW(search.found, 0xFFFF, text, 1024);
+    if (button != nullptr) {
+        const int id = _wtoi(button);
+        ::PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(search.found, id)));
+    }
+    return answer("{\"open\":true,\"title\":" + velkaro::e2e::json_text(title) +
+                  ",\"text\":" + velkaro::e2e::json_text(text) + "}");
+}
+
 int write_link(wchar_t** argv) {
     velkaro::win::ComApartment apartment(COINIT_APARTMENTTHREADED);
     velkaro::win::ComPtr<IShellLinkW> link;
@@ -155,6 +193,7 @@ int wmain(int argc, wchar_t** argv) {
         velkaro::win::Handle handle(::OpenProcess(PROCESS_TERMINATE, FALSE, process));
         return handle && ::TerminateProcess(handle.get(), 99) ? answer("{\"ok\":true}") : refuse("cannot end it");
     }
+    if (command == L"dialog") return dialog(window, argc > 2 ? argv[2] : nullptr);
     if (command == L"tray") return answer(tray_present(window) ? "{\"present\":true}" : "{\"present\":false}");
     if (command == L"tray-menu") return tray_menu(window, argc > 2 ? argv[2] : nullptr);
     return refuse("unknown command");

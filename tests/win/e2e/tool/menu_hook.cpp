@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "json_text.hpp"
+
 namespace {
 
 HMODULE self = nullptr;
@@ -15,32 +17,6 @@ std::wstring beside_self(const wchar_t* suffix) {
     wchar_t path[MAX_PATH] = {};
     ::GetModuleFileNameW(self, path, MAX_PATH);
     return std::wstring(path) + suffix;
-}
-
-std::string utf8(const std::wstring& text) {
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                            nullptr, nullptr);
-    std::string out(bytes, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), bytes, nullptr,
-                          nullptr);
-    return out;
-}
-
-std::string json_text(const std::wstring& text) {
-    std::string out = "\"";
-    for (char c : utf8(text)) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            wsprintfA(escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 void write_file(const std::wstring& path, const std::string& content) {
@@ -80,7 +56,7 @@ void report(HWND owner, HMENU menu) {
         wchar_t text[256] = {};
         ::GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
         if (i > 0) labels += ",";
-        labels += json_text(text);
+        labels += velkaro::e2e::json_text(text);
     }
     labels += "]";
     const int choice = take_choice();
