@@ -7,6 +7,9 @@
 namespace velkaro {
 
 Status run_setup_step(HostContext& context) {
+    // What saves of an ended process left behind. Failing to tidy up is no
+    // reason not to start.
+    (void)context.store.remove_stale_temporaries();
     // The language first: the tray menu is built in it.
     apply_startup_language(context.store);
     return create_tray(context);

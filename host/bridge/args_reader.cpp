@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <set>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/stream.h>
@@ -12,6 +13,7 @@
 #include "host/bridge/json_out.hpp"
 #include "host/state/state_json.hpp"
 #include "host/state/state_reader.hpp"
+#include "host/system/utf.hpp"
 
 namespace velkaro {
 namespace {
@@ -22,6 +24,16 @@ namespace {
 // reported as text after the request.
 using JsonStream = rapidjson::StringStream;
 constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+// The request text is valid UTF-8 (checked beforehand), so a decoded text
+// that is not can only hold an escaped surrogate without its pair.
+std::optional<std::string> surrogate_in(std::string_view decoded) {
+    if (const char16_t unit = utf::find_decoded_surrogate(decoded); unit != 0)
+        return utf::unpaired_surrogate_phrase(unit);
+    return std::nullopt;
+}
+
+using NameSet = std::set<std::string, std::less<>>;
 
 const Command* route(const std::vector<Route>& routes, std::string_view name) {
     for (const Route& r : routes) {
@@ -78,14 +90,17 @@ public:
     }
     bool String(const char* s, unsigned n, bool copy) {
         if (state_) return state_->String(s, n, copy) || state_failed();
+        if (auto why = surrogate_in(std::string_view(s, n))) return refuse(arg_here() + *why);
         if (passing()) return true;
         if (declared() && declared_arg().type == ArgType::Text) return store(std::string(s, n));
         return scalar("text", declared() && declared_arg().type == ArgType::Json ? json_string(std::string_view(s, n)) : "");
     }
     bool Key(const char* s, unsigned n, bool copy) {
         if (state_) return state_->Key(s, n, copy) || state_failed();
-        if (passing()) return true;
         std::string_view name(s, n);
+        if (auto why = surrogate_in(name)) return refuse(*why + " in a member name");
+        if (passing()) return true;
+        if (!names_.emplace(name).second) return refuse("duplicate argument \"" + std::string(name) + "\"");
         pending_ = -1;
         for (std::size_t i = 0; i < command_.args.size(); ++i) {
             if (command_.args[i].name != name) continue;
@@ -138,6 +153,7 @@ private:
     bool declared() const { return pending_ >= 0; }
     const ArgSpec& declared_arg() const { return command_.args[static_cast<std::size_t>(pending_)]; }
     std::string arg_name() const { return "argument \"" + declared_arg().name + "\": "; }
+    std::string arg_here() const { return declared() && !passing() ? arg_name() : std::string(); }
     // Inside a value that is skipped or kept as raw text.
     bool passing() const { return skip_ > 0 || raw_ > 0; }
 
@@ -216,6 +232,7 @@ private:
     std::string_view text_;
     std::vector<Args::Value> values_;
     std::vector<bool> seen_;
+    NameSet names_;  // every member of the argument object, declared or not
     int pending_ = -1;
     bool opened_ = false;
     std::size_t skip_ = 0;
@@ -250,6 +267,7 @@ public:
     }
     bool String(const char* s, unsigned n, bool copy) {
         if (args_) return args_->String(s, n, copy) || args_failed();
+        if (auto why = surrogate_in(std::string_view(s, n))) return refuse("invalid request: " + *why);
         return value({}, std::string_view(s, n), true);
     }
     bool StartObject() {
@@ -267,7 +285,12 @@ public:
     }
     bool Key(const char* s, unsigned n, bool copy) {
         if (args_) return args_->Key(s, n, copy) || args_failed();
-        if (depth_ == 1) member_ = std::string(s, n);
+        if (auto why = surrogate_in(std::string_view(s, n))) return refuse("invalid request: " + *why + " in a member name");
+        if (depth_ == 1) {
+            member_ = std::string(s, n);
+            // A request naming its command twice must not run the first one.
+            if (!names_.emplace(member_).second) return refuse("invalid request: duplicate member \"" + member_ + "\"");
+        }
         return true;
     }
     bool EndObject(unsigned count) {
@@ -325,6 +348,8 @@ private:
     }
 
     bool open(bool object) {
+        // The id is echoed in the answer: only a scalar can be.
+        if (depth_ == 1 && member_ == "id") return refuse("invalid request: the id must be a number or text");
         if (depth_ == 1 && member_ == "args") {
             if (!object) return refuse("the arguments must be an object");
             saw_args_ = true;
@@ -367,6 +392,7 @@ private:
     ParsedRequest& out_;
     std::size_t depth_ = 0;
     std::string member_;
+    NameSet names_;  // the request's own members
     bool saw_cmd_ = false;
     bool saw_args_ = false;
     bool args_done_ = false;

@@ -1,11 +1,37 @@
 #include "host/bridge/bridge.hpp"
 
 #include "host/bridge/json_out.hpp"
+#include "host/state/state_json.hpp"
+#include "host/system/utf.hpp"
 
 namespace velkaro {
+namespace {
+
+std::string answer_text(std::string answer) {
+    // An error text may carry an OS message or a name from outside; a page
+    // that receives no valid UTF-8 would wait for its answer for good.
+    if (!validate_utf8(answer)) return utf::repair_utf8(answer);
+    return answer;
+}
+
+std::string dispatch(const std::string& request, const std::vector<Route>& routes);
+
+}  // namespace
+
+std::string Bridge::too_large_answer() {
+    return "{\"id\":null,\"ok\":false,\"error\":" +
+           json_string("invalid request: larger than " + std::to_string(kMaxRequestBytes >> 20) + " MiB") + "}";
+}
 
 std::string Bridge::handle(const std::string& request) const {
-    ParsedRequest parsed = read_request(request, routes_);
+    if (request.size() > kMaxRequestBytes) return too_large_answer();
+    return answer_text(dispatch(request, routes_));
+}
+
+namespace {
+
+std::string dispatch(const std::string& request, const std::vector<Route>& routes) {
+    ParsedRequest parsed = read_request(request, routes);
     std::string answer = "{\"id\":" + parsed.id_json;
     if (!parsed.refusal.empty() || !parsed.command || !parsed.args) {
         const std::string& why = parsed.refusal.empty() ? std::string("invalid request") : parsed.refusal;
@@ -20,4 +46,5 @@ std::string Bridge::handle(const std::string& request) const {
     return answer;
 }
 
+}  // namespace
 }  // namespace velkaro

@@ -10,6 +10,14 @@
 
 namespace velkaro {
 
+// The largest request the host reads. The largest real one is a save of the
+// whole library with its icons: a 32 x 32 icon is 3 to 7 KB as a data URL
+// (up to about 22 KB at 64 x 64 on a 200 % display), so 64 MiB holds some
+// 10 000 entries with their icons, or 3 000 with the largest; 5 000 entries
+// measure about 16 MB. Reading one costs two to three times its size in
+// memory, which stays bounded this way.
+inline constexpr std::size_t kMaxRequestBytes = 64u << 20;
+
 class Bridge {
 public:
     explicit Bridge(const CommandTable& commands) { routes_.push_back(Route{"", &commands}); }
@@ -20,7 +28,11 @@ public:
         routes_.insert(routes_.begin(), Route{std::move(prefix), &table});
     }
 
+    // The answer is valid UTF-8 JSON whatever the request holds.
     std::string handle(const std::string& request) const;
+    // The answer to a request above kMaxRequestBytes, for a transport that
+    // drops such a request unread.
+    static std::string too_large_answer();
 
 private:
     std::vector<Route> routes_;

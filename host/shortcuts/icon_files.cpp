@@ -70,8 +70,12 @@ int entry_depth(const IconDirEntry& e) {
     return bits;
 }
 
+// A PE file's resources, read from its first bytes (the headers) and a
+// window of the file that holds the resource section: the whole file, or
+// only that section when the caller read no more.
 struct PeResources {
-    Bytes file;
+    Bytes window;                 // file bytes from window_base on
+    std::size_t window_base = 0;
     std::size_t section_offset = 0;  // file offset of the resource directory
     std::uint32_t section_rva = 0;
     std::size_t section_size = 0;
@@ -80,15 +84,19 @@ struct PeResources {
     };
     std::vector<Section> sections;
 
-    std::optional<std::size_t> rva_to_offset(std::uint32_t rva, std::size_t len) const {
+    Bytes resources() const { return window.subspan(section_offset - window_base, section_size); }
+
+    // The file bytes an RVA range stands for, when the window holds them.
+    std::optional<Bytes> at_rva(std::uint32_t rva, std::size_t len) const {
         for (const auto& s : sections) {
             const std::uint64_t span = std::max(s.virtual_size, s.raw_size);
             if (rva >= s.rva && rva - s.rva < span) {
                 const std::uint64_t delta = rva - s.rva;
                 if (delta + len > s.raw_size) return std::nullopt;
                 const std::uint64_t off = s.raw_offset + delta;
-                if (!fits(file, static_cast<std::size_t>(off), len)) return std::nullopt;
-                return static_cast<std::size_t>(off);
+                if (off < window_base || !fits(window, static_cast<std::size_t>(off - window_base), len))
+                    return std::nullopt;
+                return window.subspan(static_cast<std::size_t>(off - window_base), len);
             }
         }
         return std::nullopt;
@@ -102,29 +110,39 @@ struct ResEntry {
     std::uint32_t offset = 0;  // relative to the resource directory
 };
 
+ResEntry res_entry_at(Bytes res, std::size_t at) {
+    const std::uint32_t name = le32(res, at);
+    const std::uint32_t data = le32(res, at + 4);
+    ResEntry e;
+    e.named = (name & 0x80000000u) != 0;
+    e.id = name & 0x7FFFFFFFu;
+    e.is_dir = (data & 0x80000000u) != 0;
+    e.offset = data & 0x7FFFFFFFu;
+    return e;
+}
+
 // Entries of one resource directory, named first, as stored.
 std::expected<std::vector<ResEntry>, std::string> read_res_dir(const PeResources& pe, std::uint32_t rel) {
-    Bytes res = pe.file.subspan(pe.section_offset, pe.section_size);
+    Bytes res = pe.resources();
     if (!fits(res, rel, 16)) return Err("resource directory out of bounds");
     const std::size_t named = le16(res, rel + 12);
     const std::size_t ids = le16(res, rel + 14);
+    if (!fits(res, rel + 16, (named + ids) * 8)) return Err("resource entries out of bounds");
     std::vector<ResEntry> out;
-    for (std::size_t i = 0; i < named + ids; ++i) {
-        const std::size_t at = rel + 16 + i * 8;
-        if (!fits(res, at, 8)) return Err("resource entries out of bounds");
-        const std::uint32_t name = le32(res, at);
-        const std::uint32_t data = le32(res, at + 4);
-        ResEntry e;
-        e.named = (name & 0x80000000u) != 0;
-        e.id = name & 0x7FFFFFFFu;
-        e.is_dir = (data & 0x80000000u) != 0;
-        e.offset = data & 0x7FFFFFFFu;
-        out.push_back(e);
-    }
+    out.reserve(named + ids);
+    for (std::size_t i = 0; i < named + ids; ++i) out.push_back(res_entry_at(res, rel + 16 + i * 8));
     return out;
 }
 
-std::expected<PeResources, std::string> open_pe(Bytes d) {
+// Where the resource section lies in the file, from the headers alone.
+struct PeLayout {
+    std::size_t section_offset = 0;
+    std::uint32_t section_rva = 0;
+    std::size_t section_size = 0;
+    std::vector<PeResources::Section> sections;
+};
+
+std::expected<PeLayout, std::string> read_pe_layout(Bytes d) {
     if (d.size() < 0x40 || d[0] != 'M' || d[1] != 'Z') return Err("not a PE file");
     const std::size_t pe = le32(d, 0x3C);
     if (!fits(d, pe, 24) || le32(d, pe) != 0x00004550) return Err("no PE header");
@@ -139,8 +157,7 @@ std::expected<PeResources, std::string> open_pe(Bytes d) {
     else return Err("unknown optional header");
     if (count_at + 4 > opt + opt_size || le32(d, count_at) < 3 || dirs_at + 24 > opt + opt_size)
         return Err("no resource directory");
-    PeResources r;
-    r.file = d;
+    PeLayout r;
     r.section_rva = le32(d, dirs_at + 16);
     r.section_size = le32(d, dirs_at + 20);
     if (r.section_rva == 0 || r.section_size == 0) return Err("no resources");
@@ -154,29 +171,50 @@ std::expected<PeResources, std::string> open_pe(Bytes d) {
     for (const auto& s : r.sections) {
         if (r.section_rva >= s.rva && r.section_rva - s.rva < s.raw_size) {
             const std::size_t delta = r.section_rva - s.rva;
-            r.section_offset = s.raw_offset + delta;
-            if (r.section_offset > d.size()) return Err("resource section outside the file");
-            r.section_size = std::min<std::size_t>({r.section_size, s.raw_size - delta, d.size() - r.section_offset});
+            r.section_offset = static_cast<std::size_t>(s.raw_offset) + delta;
+            r.section_size = std::min<std::size_t>(r.section_size, s.raw_size - delta);
             return r;
         }
     }
     return Err("resource directory outside every section");
 }
 
-// The data of the first language of resource (type, id).
+std::expected<PeResources, std::string> open_pe(Bytes head, Bytes window, std::size_t window_base) {
+    auto layout = read_pe_layout(head);
+    if (!layout) return Err(layout.error());
+    PeResources r;
+    r.window = window;
+    r.window_base = window_base;
+    r.section_rva = layout->section_rva;
+    r.sections = std::move(layout->sections);
+    r.section_offset = layout->section_offset;
+    if (r.section_offset < window_base || r.section_offset - window_base > window.size())
+        return Err("resource section outside the file");
+    r.section_size = std::min(layout->section_size, window.size() - (r.section_offset - window_base));
+    return r;
+}
+
+std::expected<PeResources, std::string> open_pe(Bytes d) { return open_pe(d, d, 0); }
+
+// The data of the first language of resource (type, id). Only that first
+// entry is read: a directory that names itself as its own language level
+// costs one entry, not all of them again.
 std::expected<Bytes, std::string> resource_data(const PeResources& pe, const ResEntry& name_entry) {
     if (!name_entry.is_dir) return Err("resource without language level");
-    auto langs = read_res_dir(pe, name_entry.offset);
-    if (!langs) return Err(langs.error());
-    if (langs->empty() || (*langs)[0].is_dir) return Err("resource without data");
-    Bytes res = pe.file.subspan(pe.section_offset, pe.section_size);
-    const std::uint32_t at = (*langs)[0].offset;
+    Bytes res = pe.resources();
+    const std::size_t rel = name_entry.offset;
+    if (!fits(res, rel, 16)) return Err("resource directory out of bounds");
+    if (le16(res, rel + 12) + le16(res, rel + 14) == 0) return Err("resource without data");
+    if (!fits(res, rel + 16, 8)) return Err("resource entries out of bounds");
+    const ResEntry lang = res_entry_at(res, rel + 16);
+    if (lang.is_dir) return Err("resource without data");
+    const std::uint32_t at = lang.offset;
     if (!fits(res, at, 16)) return Err("resource data entry out of bounds");
     const std::uint32_t rva = le32(res, at);
     const std::uint32_t size = le32(res, at + 4);
-    auto off = pe.rva_to_offset(rva, size);
-    if (!off) return Err("resource data outside the file");
-    return pe.file.subspan(*off, size);
+    auto data = pe.at_rva(rva, size);
+    if (!data) return Err("resource data outside the file");
+    return *data;
 }
 
 std::expected<std::vector<ResEntry>, std::string> type_entries(const PeResources& pe, std::uint32_t type) {
@@ -189,6 +227,37 @@ std::expected<std::vector<ResEntry>, std::string> type_entries(const PeResources
         }
     }
     return std::vector<ResEntry>{};
+}
+
+// The image a large-icon request at index gets from an opened PE file: one
+// pass over the group names, then only the chosen group's entries.
+std::expected<BgraImage, std::string> load_pe_icon(const PeResources& pe, std::int32_t index) {
+    auto names = type_entries(pe, kRtGroupIcon);
+    if (!names) return Err(names.error());
+    const ResEntry* group = nullptr;
+    if (index >= 0) {
+        if (static_cast<std::size_t>(index) < names->size()) group = &(*names)[static_cast<std::size_t>(index)];
+    } else {
+        const std::uint32_t id = static_cast<std::uint32_t>(-static_cast<std::int64_t>(index));
+        for (const auto& n : *names)
+            if (!n.named && n.id == id) group = &n;
+    }
+    if (group == nullptr) return Err("icon resource not found");
+    std::vector<IconDirEntry> entries;
+    auto data = resource_data(pe, *group);
+    if (data && data->size() >= 6 && le16(*data, 2) == 1) entries = read_entries(*data, 6, le16(*data, 4), true);
+    const int pick = choose_icon_entry(entries);
+    if (pick < 0) return Err("icon resource is empty");
+    auto icons = type_entries(pe, kRtIcon);
+    if (!icons) return Err(icons.error());
+    const std::uint32_t id = entries[static_cast<std::size_t>(pick)].offset_or_id;
+    for (const auto& n : *icons) {
+        if (n.named || n.id != id) continue;
+        auto image = resource_data(pe, n);
+        if (!image) return Err(image.error());
+        return decode_icon_image(*image);
+    }
+    return Err("icon image resource not found");
 }
 
 }  // namespace
@@ -457,6 +526,19 @@ std::expected<Bytes, std::string> pe_icon_resource(Bytes d, std::uint32_t id) {
     return Err("icon image resource not found");
 }
 
+std::expected<PeSectionRange, std::string> pe_resource_range(Bytes head) {
+    auto layout = read_pe_layout(head);
+    if (!layout) return Err(layout.error());
+    return PeSectionRange{layout->section_offset, layout->section_size};
+}
+
+std::expected<BgraImage, std::string> load_pe_icon_from_parts(Bytes head, Bytes section, std::uint64_t section_offset,
+                                                               std::int32_t index) {
+    auto pe = open_pe(head, section, static_cast<std::size_t>(section_offset));
+    if (!pe) return Err(pe.error());
+    return load_pe_icon(*pe, index);
+}
+
 std::expected<BgraImage, std::string> load_icon_from_bytes(Bytes d, std::int32_t index) {
     if (is_png(d)) {
         if (index != 0) return Err("icon resource not found");
@@ -475,22 +557,9 @@ std::expected<BgraImage, std::string> load_icon_from_bytes(Bytes d, std::int32_t
         const auto& e = usable[static_cast<std::size_t>(pick)];
         return decode_icon_image(d.subspan(e.offset_or_id, e.bytes));
     }
-    auto groups = read_pe_icon_groups(d);
-    if (!groups) return Err(groups.error());
-    const IconGroup* group = nullptr;
-    if (index >= 0) {
-        if (static_cast<std::size_t>(index) < groups->size()) group = &(*groups)[static_cast<std::size_t>(index)];
-    } else {
-        const std::uint32_t id = static_cast<std::uint32_t>(-static_cast<std::int64_t>(index));
-        for (const auto& g : *groups)
-            if (!g.named && g.id == id) group = &g;
-    }
-    if (group == nullptr) return Err("icon resource not found");
-    const int pick = choose_icon_entry(group->entries);
-    if (pick < 0) return Err("icon resource is empty");
-    auto image = pe_icon_resource(d, group->entries[static_cast<std::size_t>(pick)].offset_or_id);
-    if (!image) return Err(image.error());
-    return decode_icon_image(*image);
+    auto pe = open_pe(d);
+    if (!pe) return Err(pe.error());
+    return load_pe_icon(*pe, index);
 }
 
 BgraImage resample(const BgraImage& src, int width, int height) {

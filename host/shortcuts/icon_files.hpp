@@ -56,6 +56,20 @@ std::expected<std::vector<IconGroup>, std::string> read_pe_icon_groups(std::span
 std::expected<std::span<const std::uint8_t>, std::string> pe_icon_resource(std::span<const std::uint8_t> data,
                                                                             std::uint32_t id);
 
+// Where a PE file's resource section lies (file offset and length, as far as
+// its headers say), from the file's first bytes; a reader that needs only
+// the icons reads no more than these two parts.
+struct PeSectionRange {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+std::expected<PeSectionRange, std::string> pe_resource_range(std::span<const std::uint8_t> head);
+// The image load_icon_from_bytes gives for a PE file, from its first bytes
+// and the bytes of the file from section_offset on (its resource section).
+std::expected<BgraImage, std::string> load_pe_icon_from_parts(std::span<const std::uint8_t> head,
+                                                               std::span<const std::uint8_t> section,
+                                                               std::uint64_t section_offset, std::int32_t index);
+
 // The image a large-icon request at index gets from a file's bytes, in the
 // way ExtractIconEx counts: an .ico or PNG file has only index 0; in a PE
 // file a non-negative index counts groups, a negative one names the group

@@ -142,7 +142,8 @@ std::optional<std::u16string> extension_long_name(Bytes item) {
 std::optional<std::u16string> id_list_path(const std::vector<Bytes>& items) {
     if (items.size() < 2) return std::nullopt;
     Bytes root = items[0];
-    if (root.size() < 18 || (root[2] & 0x70) != 0x10) return std::nullopt;
+    // Size, type, sort index and the 16-byte class id.
+    if (root.size() < 4 + kMyComputer.size() || (root[2] & 0x70) != 0x10) return std::nullopt;
     if (!std::equal(kMyComputer.begin(), kMyComputer.end(), root.begin() + 4)) return std::nullopt;
     Bytes volume = items[1];
     if (volume.size() < 6 || (volume[2] & 0x70) != 0x20) return std::nullopt;

@@ -25,12 +25,19 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// Links are small; anything bigger than this is not read as one.
+// Links are small (a few KiB; the format's largest parts are a few strings
+// and an ID list): anything bigger than this is not read as one.
 constexpr std::size_t kMaxLinkBytes = 16u << 20;
-// Icon sources can be large DLLs, but a link's target may be any file (a
-// film, a disk image): only files that start like an icon source are read,
-// and only up to this size.
-constexpr std::size_t kMaxIconSourceBytes = 256u << 20;
+// An icon or PNG file is small: Windows' own icon files stay below 1 MiB, and
+// the decoder takes no image beyond 2048 pixels a side. A link's target may
+// be any file (a film, a disk image), so only files that start like an icon
+// source are read at all.
+constexpr std::size_t kMaxIconFileBytes = 16u << 20;
+// Of a program or library only the headers and the resource section are
+// read. The headers lie in the first few KiB; the system's largest icon
+// libraries have resource sections of a few tens of MiB.
+constexpr std::size_t kPeHeadBytes = 64u << 10;
+constexpr std::size_t kMaxResourceSectionBytes = 64u << 20;
 
 class Fd {
 public:
@@ -46,38 +53,81 @@ private:
     int fd_;
 };
 
-// The whole file when it holds at most limit bytes; else EFBIG. With
-// head_only, just its first limit bytes. Errors are OS error codes.
-std::expected<std::string, int> read_file(const std::string& path, std::size_t limit, bool head_only = false) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(errno);
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t want = std::min(sizeof buffer, limit + 1 - out.size());
-        const ssize_t n = ::read(fd.get(), buffer, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(errno);
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-        if (out.size() > limit) {
-            if (!head_only) return std::unexpected(EFBIG);
-            out.resize(limit);
-            return out;
-        }
-        if (n == 0) return out;
+using ReadResult = std::expected<std::string, std::string>;
+
+// A regular file opened for reading, or the reason there is none. It is
+// opened without waiting (a FIFO would wait for a writer, a terminal for
+// input) and checked on the descriptor itself; a path that names no regular
+// file is not even opened, since opening some devices does something.
+std::expected<int, std::string> open_regular(const std::string& path, struct stat& st) {
+    if (path.find('\0') != std::string::npos) return std::unexpected(os_error_text(EINVAL));
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(last_os_error_text());
+    if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::unexpected(last_os_error_text());
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(std::string("not a regular file"));
     }
+    return fd;
 }
 
-bool looks_like_icon_source(const std::string& path) {
-    auto head = read_file(path, 8, true);
-    if (!head || head->size() < 4) return false;
-    const std::string& h = *head;
-    const bool png = h.size() == 8 && h == std::string("\x89PNG\r\n\x1a\n", 8);
-    const bool ico = h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0;
-    const bool pe = h[0] == 'M' && h[1] == 'Z';
-    return png || ico || pe;
+// Up to limit bytes of the file from offset on.
+ReadResult read_range(int fd, std::uint64_t offset, std::size_t limit) {
+    std::string out;
+    char buffer[65536];
+    while (out.size() < limit) {
+        const std::size_t want = std::min(sizeof buffer, limit - out.size());
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(offset + out.size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_os_error_text());
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+// The whole file when it holds at most limit bytes; else "File too large".
+ReadResult read_file(const std::string& path, std::size_t limit) {
+    struct stat st {};
+    auto opened = open_regular(path, st);
+    if (!opened) return std::unexpected(opened.error());
+    Fd fd(*opened);
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return std::unexpected(os_error_text(EFBIG));
+    auto bytes = read_range(fd.get(), 0, limit + 1);
+    if (bytes && bytes->size() > limit) return std::unexpected(os_error_text(EFBIG));
+    return bytes;
+}
+
+bool is_png_head(std::string_view h) { return h.size() >= 8 && h.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
+bool is_ico_head(std::string_view h) { return h.size() >= 4 && h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0; }
+bool is_pe_head(std::string_view h) { return h.size() >= 2 && h[0] == 'M' && h[1] == 'Z'; }
+
+// The image for an icon candidate read from the file itself: .ico and PNG
+// files whole, programs and libraries by their headers and resource section.
+std::expected<BgraImage, std::string> read_icon_file(const std::string& path, std::int32_t index) {
+    struct stat st {};
+    auto opened = open_regular(path, st);
+    if (!opened) return std::unexpected(opened.error());
+    Fd fd(*opened);
+    auto head = read_range(fd.get(), 0, kPeHeadBytes);
+    if (!head) return std::unexpected(head.error());
+    if (is_png_head(*head) || is_ico_head(*head)) {
+        if (static_cast<std::uint64_t>(st.st_size) > kMaxIconFileBytes) return std::unexpected(os_error_text(EFBIG));
+        auto whole = read_range(fd.get(), 0, kMaxIconFileBytes);
+        if (!whole) return std::unexpected(whole.error());
+        return load_icon_from_bytes(as_bytes(*whole), index);
+    }
+    if (!is_pe_head(*head)) return std::unexpected(std::string("not an icon source"));
+    auto range = pe_resource_range(as_bytes(*head));
+    if (!range) return std::unexpected(range.error());
+    if (range->size > kMaxResourceSectionBytes) return std::unexpected(os_error_text(EFBIG));
+    auto section = read_range(fd.get(), range->offset, static_cast<std::size_t>(range->size));
+    if (!section) return std::unexpected(section.error());
+    return load_pe_icon_from_parts(as_bytes(*head), as_bytes(*section), range->offset, index);
 }
 
 // Relative paths are made absolute against the host's folder, so that a
@@ -132,7 +182,7 @@ std::expected<std::string, std::string> theme_icon_data_url(const std::string& p
         for (const char* theme : {"Adwaita", "hicolor"}) {
             const std::string file = dir + "/icons/" + theme + "/" + std::to_string(size) + "x" +
                                      std::to_string(size) + "/mimetypes/" + name + ".png";
-            auto bytes = read_whole_file(file);
+            auto bytes = read_whole_file(file, kMaxIconFileBytes);
             if (!bytes) continue;
             auto image = decode_png(as_bytes(*bytes));
             if (!image) continue;
@@ -148,25 +198,19 @@ std::expected<std::string, std::string> theme_icon_data_url(const std::string& p
 
 std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path) {
     auto bytes = read_file(path, kMaxLinkBytes);
-    if (!bytes) return std::unexpected(os_error_text(bytes.error()));
+    if (!bytes) return std::unexpected(bytes.error());
     return read_lnk(as_bytes(*bytes));
 }
 
 std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate) {
-    auto bytes = looks_like_icon_source(candidate.path)
-                     ? read_file(candidate.path, kMaxIconSourceBytes)
-                     : std::expected<std::string, int>(std::unexpected(0));
-    if (bytes) {
-        auto image = load_icon_from_bytes(as_bytes(*bytes), candidate.index);
-        if (image) {
-            // A large-icon request gets an icon of 32 x 32 pixels, whatever
-            // the size of the chosen image; a 1-bit icon has only its mask,
-            // twice as high.
-            const IconSize bitmap{kDefaultIconSize, image->has_color ? kDefaultIconSize : 2 * kDefaultIconSize};
-            const IconSize draw = icon_render_size(bitmap, image->has_color);
-            BgraImage drawn = resample(*image, draw.width, draw.height);
-            if (auto url = bgra_to_data_url(draw.width, draw.height, std::move(drawn.pixels))) return *url;
-        }
+    if (auto image = read_icon_file(candidate.path, candidate.index)) {
+        // A large-icon request gets an icon of 32 x 32 pixels, whatever the
+        // size of the chosen image; a 1-bit icon has only its mask, twice as
+        // high.
+        const IconSize bitmap{kDefaultIconSize, image->has_color ? kDefaultIconSize : 2 * kDefaultIconSize};
+        const IconSize draw = icon_render_size(bitmap, image->has_color);
+        BgraImage drawn = resample(*image, draw.width, draw.height);
+        if (auto url = bgra_to_data_url(draw.width, draw.height, std::move(drawn.pixels))) return *url;
     }
     if (auto url = theme_icon_data_url(candidate.path, 32)) return *url;
     return theme_icon_data_url(candidate.path, 16);

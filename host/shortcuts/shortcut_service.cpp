@@ -20,9 +20,19 @@ bool entry_present(const std::string& path) {
 
 bool blank(std::string_view s) { return trim_white_space(s).empty(); }
 
+// File and process calls take NUL-terminated texts: a path cut at a NUL
+// names another file than the one checked (victim\0.lnk passes the .lnk
+// test and removes victim), and an argument cut there says something else.
+bool holds_nul(std::initializer_list<std::string_view> texts) {
+    for (std::string_view t : texts)
+        if (t.find('\0') != std::string_view::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 Result<ShortcutInfo> parse_shortcut(const std::string& path) {
+    if (holds_nul({path})) return fail(localize("err.path_nul"));
     if (!has_lnk_extension(path)) return fail(localize("err.lnk_only"));
     if (!entry_present(path)) return fail(localize("msg.shortcut_gone"));
     auto fields = read_shortcut_fields(path);
@@ -34,6 +44,7 @@ Result<ShortcutInfo> parse_shortcut(const std::string& path) {
 
 Result<std::string> extract_icon_data_url(const std::string& icon_path, const std::string& target_path,
                                           std::int32_t icon_index) {
+    if (holds_nul({icon_path, target_path})) return fail(localize("err.path_nul"));
     for (const auto& candidate : icon_candidates(icon_path, target_path, icon_index)) {
         if (auto url = candidate_icon_data_url(candidate)) return *url;
     }
@@ -41,6 +52,7 @@ Result<std::string> extract_icon_data_url(const std::string& icon_path, const st
 }
 
 Result<DeleteResult> delete_shortcut_file(const std::string& path, const std::string& expected_path) {
+    if (holds_nul({path, expected_path})) return fail(localize("err.path_nul"));
     if (!has_lnk_extension(path) || !has_lnk_extension(expected_path)) return fail(localize("err.lnk_only"));
     if (!same_shortcut_path(path, expected_path)) return fail(localize("err.delete_path_mismatch"));
     auto kind = entry_kind(path);
@@ -55,6 +67,8 @@ Result<DeleteResult> delete_shortcut_file(const std::string& path, const std::st
 Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id) {
     auto record = store.find_shortcut(shortcut_id);
     if (!record) return fail(record.error());
+    if (holds_nul({record->targetPath, record->arguments, record->workingDirectory}))
+        return fail(localize("err.path_nul"));
     if (!entry_present(record->targetPath)) return fail(localize("err.target_missing"));
     std::optional<std::string> folder;
     std::string warning;
@@ -73,6 +87,7 @@ Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view s
 Status open_target_folder(const StateStore& store, std::string_view shortcut_id) {
     auto record = store.find_shortcut(shortcut_id);
     if (!record) return fail(record.error());
+    if (holds_nul({record->targetPath})) return fail(localize("err.path_nul"));
     return open_location(record->targetPath);
 }
 

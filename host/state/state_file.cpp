@@ -34,7 +34,7 @@ Result<AppStateData> StateStore::load_state() const {
         return state;
     }
 
-    Result<std::string> text = read_whole_file(*path);
+    Result<std::string> text = read_whole_file(*path, kMaxStateFileBytes);
     if (!text) return fail(localize_with("err.read_config", text.error()));
     if (Status utf8 = validate_utf8(*text); !utf8) return fail(localize_with("err.read_config", utf8.error()));
 
@@ -51,6 +51,12 @@ Status StateStore::save_state(const AppStateData& state) const {
         !written)
         return fail(localize_with("err.save_config", written.error()));
     return {};
+}
+
+Result<std::size_t> StateStore::remove_stale_temporaries() const {
+    Result<std::string> path = state_file_path();
+    if (!path) return fail(path.error());
+    return velkaro::remove_stale_temporaries(*path);
 }
 
 Result<ShortcutRecord> StateStore::find_shortcut(std::string_view id) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The state file: where it lives and how it is read and written. Nothing is
 // cached: every reader sees the file as it is at that moment.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,12 @@
 #include "host/state/records.hpp"
 
 namespace velkaro {
+
+// The largest state file read. A save writes the largest request the bridge
+// takes (64 MiB) in the file's indented layout, some 10 % longer; twice that
+// leaves room for a file edited by hand and still bounds the memory a
+// reader can be made to take.
+inline constexpr std::size_t kMaxStateFileBytes = 128u << 20;
 
 class StateStore {
 public:
@@ -22,6 +29,9 @@ public:
     Result<AppStateData> load_state() const;
     Status save_state(const AppStateData& state) const;
     Result<ShortcutRecord> find_shortcut(std::string_view id) const;
+    // At start-up: removes the temporaries that saves of ended processes
+    // left beside the state file. Answers how many.
+    Result<std::size_t> remove_stale_temporaries() const;
 
 private:
     FolderResolver resolve_folder_;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <span>
 
+#include "host/system/utf.hpp"
+
 namespace velkaro {
 namespace {
 
@@ -192,7 +194,22 @@ bool StateReader::RawNumber(const char* text, unsigned length, bool) {
 }
 
 bool StateReader::String(const char* text, unsigned length, bool) {
-    return value_event(ValueType::Text, {}, std::string_view(text, length));
+    const std::string_view value(text, length);
+    if (const char16_t unit = utf::find_decoded_surrogate(value); unit != 0) {
+        // Such a text could not be written back as UTF-8, and the library
+        // would fail to load after the next save: refused wherever it stands.
+        std::string where;
+        if (!stack_.empty()) {
+            const Frame& f = stack_.back();
+            const bool in_list = f.kind == Kind::ShortcutList || f.kind == Kind::GroupList;
+            where = in_list ? path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]"
+                    : f.pending >= 0 && f.kind != Kind::Skip ? member_path(f, f.pending)
+                                                             : path_of(stack_.size() - 1);
+        }
+        return refuse((where.empty() ? std::string("the document") : where) + ": " +
+                      utf::unpaired_surrogate_phrase(unit));
+    }
+    return value_event(ValueType::Text, {}, value);
 }
 
 bool StateReader::StartObject() {
@@ -230,6 +247,10 @@ bool StateReader::Key(const char* text, unsigned length, bool) {
     Frame& f = stack_.back();
     if (f.kind == Kind::Skip) return true;
     std::string_view name(text, length);
+    if (const char16_t unit = utf::find_decoded_surrogate(name); unit != 0) {
+        error_at_key_ = true;
+        return refuse(utf::unpaired_surrogate_phrase(unit) + " in a member name");
+    }
     auto members = members_of(static_cast<int>(f.kind));
     int index = -1;
     for (std::size_t i = 0; i < members.size(); ++i)
@@ -242,13 +263,10 @@ bool StateReader::Key(const char* text, unsigned length, bool) {
         f.pending = index;
         return true;
     }
-    for (const std::string& seen : f.unknown) {
-        if (seen == name) {
-            error_at_key_ = true;
-            return refuse("duplicate member \"" + std::string(name) + "\"");
-        }
+    if (!f.unknown.emplace(name).second) {
+        error_at_key_ = true;
+        return refuse("duplicate member \"" + std::string(name) + "\"");
     }
-    f.unknown.emplace_back(name);
     f.pending = -2;
     return true;
 }

@@ -6,6 +6,7 @@
 // fed by a parser (the state file) or by the bridge (the save argument), and
 // never builds a document tree, so a large state is read in one pass.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,9 @@ private:
         std::size_t index = 0;      // element index in a list
         int pending = -1;           // member awaiting its value (-2: ignored member)
         std::uint32_t seen = 0;     // bit per known member
-        std::vector<std::string> unknown;  // unknown member names seen, for duplicates
+        // Unknown member names seen, for duplicates: ordered, so that a crafted
+        // document with many of them costs n log n, never n squared.
+        std::set<std::string, std::less<>> unknown;
         std::size_t skip_depth = 0;
     };
 

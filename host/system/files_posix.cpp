@@ -1,11 +1,19 @@
 #include "host/system/files.hpp"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "host/system/os_error.hpp"
 
@@ -20,12 +28,6 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
-    // Closing can report a delayed write error, so callers that write check it.
-    int close_checked() {
-        int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
     void reset() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -34,6 +36,44 @@ public:
 private:
     int fd_;
 };
+
+// Every call here passes C strings: a path holding a NUL would name another
+// file than the one asked for.
+bool holds_nul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+class Directory {
+public:
+    explicit Directory(DIR* dir) : dir_(dir) {}
+    ~Directory() {
+        if (dir_ != nullptr) ::closedir(dir_);
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    DIR* get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+std::string base_name(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process id a temporary's name carries ("<name>.tmp-<pid>-<n>").
+std::optional<pid_t> temporary_owner(std::string_view suffix) {
+    const auto dash = suffix.find('-');
+    if (dash == std::string_view::npos || dash == 0) return std::nullopt;
+    long value = 0;
+    auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + dash, value);
+    if (ec != std::errc() || end != suffix.data() + dash || value <= 0) return std::nullopt;
+    return static_cast<pid_t>(value);
+}
+
+bool process_running(pid_t pid) {
+    if (pid == ::getpid()) return false;  // ours: left by an earlier process of the same id
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 std::string parent_folder(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -45,6 +85,7 @@ std::string parent_folder(const std::string& path) {
 }  // namespace
 
 Result<EntryKind> entry_kind(const std::string& path) {
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return EntryKind::Missing;
@@ -57,6 +98,7 @@ Result<EntryKind> entry_kind(const std::string& path) {
 
 Status create_directories(const std::string& path) {
     if (path.empty()) return fail(os_error_text(ENOENT));
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
     std::string partial;
     std::size_t pos = 0;
     while (pos != std::string::npos) {
@@ -75,34 +117,60 @@ Status create_directories(const std::string& path) {
     return {};
 }
 
-Result<std::string> read_whole_file(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::string> read_whole_file(const std::string& path, std::size_t limit) {
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
+    // Opened without waiting (a FIFO would wait for a writer) and checked on
+    // the descriptor itself, so the name can't be swapped in between.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) return fail(last_os_error_text());
-    std::string content;
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) content.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd.get(), &st) != 0) return fail(last_os_error_text());
+    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? os_error_text(EISDIR) : std::string("not a regular file"));
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return fail(os_error_text(EFBIG));
+    std::string content;
+    content.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        // One byte beyond the limit tells a file that grew while read.
+        const std::size_t room = limit - content.size();
+        const std::size_t want = room < sizeof buffer ? room + 1 : sizeof buffer;
+        ssize_t n = ::read(fd.get(), buffer, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(last_os_error_text());
         }
         if (n == 0) break;
         content.append(buffer, static_cast<std::size_t>(n));
+        if (content.size() > limit) return fail(os_error_text(EFBIG));  // grew while read
     }
     return content;
 }
 
 Status replace_file_atomically(const std::string& path, std::string_view bytes) {
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
     static std::atomic<unsigned> counter{0};
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const std::string prefix = path + ".tmp-" + std::to_string(::getpid()) + "-";
+    std::string temp;
+    int created = -1;
+    // A leftover of an earlier process with the same id may hold the next
+    // name: step over it rather than fail the save.
+    for (int attempt = 0; attempt < 64 && created < 0; ++attempt) {
+        unsigned n = counter++;
+        if (attempt > 0)
+            n += static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) & 0xFFFFF;
+        temp = prefix + std::to_string(n);
+        created = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (created < 0 && errno != EEXIST) break;
+    }
+    FileDescriptor fd(created);
     if (!fd.valid()) return fail(last_os_error_text());
+    // Held until the rename: a sibling tidying the folder leaves a locked
+    // temporary alone.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
 
     auto abandon = [&](int err) {
-        fd.reset();
         ::unlink(temp.c_str());
+        fd.reset();
         return fail(os_error_text(err));
     };
     const char* data = bytes.data();
@@ -117,14 +185,42 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
         left -= static_cast<std::size_t>(n);
     }
     if (::fsync(fd.get()) != 0) return abandon(errno);
-    if (fd.close_checked() != 0) return abandon(errno);
     if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(errno);
+    // The data reached the disk with fsync; closing after the rename keeps
+    // the lock over the whole life of the temporary's name.
+    fd.reset();
 
     // Make the rename itself durable; the data is already safe, so a folder
     // that cannot be synced is not a failure of the save.
     FileDescriptor dir(::open(parent_folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) ::fsync(dir.get());
     return {};
+}
+
+Result<std::size_t> remove_stale_temporaries(const std::string& path) {
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
+    const std::string folder = parent_folder(path);
+    const std::string prefix = base_name(path) + ".tmp-";
+    Directory dir(::opendir(folder.c_str()));
+    if (dir.get() == nullptr) return fail(last_os_error_text());
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        const auto owner = temporary_owner(name.substr(prefix.size()));
+        if (!owner || process_running(*owner)) continue;
+        const std::string file = join_path(folder, name);
+        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
+        if (!fd.valid()) continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer still holds it
+        // Still the file that was checked, not one renamed into the name since.
+        if (::lstat(file.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) continue;
+        if (::unlink(file.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::string join_path(const std::string& folder, std::string_view name) {

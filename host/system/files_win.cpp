@@ -3,6 +3,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "host/system/long_path_win.hpp"
 #include "host/system/os_error.hpp"
@@ -45,6 +49,34 @@ std::size_t first_folder_start(const std::wstring& path) {
 }
 
 DWORD attributes_of(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
+
+std::string parent_folder(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) return ".";
+    return path.substr(0, slash + 1);
+}
+
+std::string base_name(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process id a temporary's name carries ("<name>.tmp-<pid>-<n>").
+std::optional<DWORD> temporary_owner(std::string_view suffix) {
+    const auto dash = suffix.find('-');
+    if (dash == std::string_view::npos || dash == 0) return std::nullopt;
+    unsigned long value = 0;
+    auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + dash, value);
+    if (ec != std::errc() || end != suffix.data() + dash || value == 0) return std::nullopt;
+    return static_cast<DWORD>(value);
+}
+
+bool process_running(DWORD pid) {
+    if (pid == ::GetCurrentProcessId()) return false;  // ours: left by an earlier process of the same id
+    win::Handle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;  // someone else's live process
+    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
 
 }  // namespace
 
@@ -89,22 +121,26 @@ Status create_directories(const std::string& path) {
     return {};
 }
 
-Result<std::string> read_whole_file(const std::string& path) {
+Result<std::string> read_whole_file(const std::string& path, std::size_t limit) {
     auto wide = wide_path(path);
     if (!wide) return fail(wide.error());
     win::FileHandle file(::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return fail(last_os_error_text());
-    std::string content;
+    // A console, a pipe or a device would wait for input.
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) return fail(std::string("not a regular file"));
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0)
-        content.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (!::GetFileSizeEx(file.get(), &size)) return fail(last_os_error_text());
+    if (static_cast<std::uint64_t>(size.QuadPart) > limit) return fail(os_error_text(ERROR_FILE_TOO_LARGE));
+    std::string content;
+    content.reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return fail(last_os_error_text());
         if (got == 0) break;
         content.append(buffer, got);
+        if (content.size() > limit) return fail(os_error_text(ERROR_FILE_TOO_LARGE));  // grew while read
     }
     return content;
 }
@@ -113,18 +149,29 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
     static std::atomic<unsigned> counter{0};
     auto target = wide_path(path);
     if (!target) return fail(target.error());
-    const std::string temp_name =
-        path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
-    auto temp = wide_path(temp_name);
-    if (!temp) return fail(temp.error());
-
-    win::FileHandle file(::CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                       nullptr));
-    if (!file) return fail(last_os_error_text());
-    auto abandon = [&](DWORD err) {
+    const std::string prefix = path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
+    std::wstring temp;
+    win::FileHandle file;
+    // A leftover of an earlier process with the same id may hold the next
+    // name: step over it rather than fail the save. No sharing, so that a
+    // sibling tidying the folder can't remove it while it is written.
+    DWORD err = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 64 && !file && (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS); ++attempt) {
+        unsigned n = counter++;
+        if (attempt > 0)
+            n += static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) & 0xFFFFF;
+        auto name = wide_path(prefix + std::to_string(n));
+        if (!name) return fail(name.error());
+        temp = *name;
+        file = win::FileHandle(
+            ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) err = ::GetLastError();
+    }
+    if (!file) return fail(os_error_text(static_cast<int>(err)));
+    auto abandon = [&](DWORD code) {
         file.reset();
-        ::DeleteFileW(temp->c_str());
-        return fail(os_error_text(static_cast<int>(err)));
+        ::DeleteFileW(temp.c_str());
+        return fail(os_error_text(static_cast<int>(code)));
     };
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -138,9 +185,36 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
     if (!::FlushFileBuffers(file.get())) return abandon(::GetLastError());
     if (!file.close_checked()) return abandon(::GetLastError());
     // The write-through flag returns only once the new name is on disk.
-    if (!::MoveFileExW(temp->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!::MoveFileExW(temp.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return abandon(::GetLastError());
     return {};
+}
+
+Result<std::size_t> remove_stale_temporaries(const std::string& path) {
+    const std::string folder = parent_folder(path);
+    const std::string prefix = base_name(path) + ".tmp-";
+    auto pattern = wide_path(folder + prefix + "*");
+    if (!pattern) return fail(pattern.error());
+    WIN32_FIND_DATAW found{};
+    win::FindHandle search(::FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                              nullptr, 0));
+    if (!search) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND) return std::size_t{0};
+        return fail(os_error_text(static_cast<int>(err)));
+    }
+    std::size_t removed = 0;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::string name = wide_to_utf8(found.cFileName);
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const auto owner = temporary_owner(std::string_view(name).substr(prefix.size()));
+        if (!owner || process_running(*owner)) continue;
+        // A temporary still open for writing has no delete sharing: it stays.
+        auto file = wide_path(folder + name);
+        if (file && ::DeleteFileW(file->c_str())) ++removed;
+    } while (::FindNextFileW(search.get(), &found));
+    return removed;
 }
 
 std::string join_path(const std::string& folder, std::string_view name) {

@@ -65,8 +65,19 @@ private:
     bool actions_ok_ = false;
 };
 
+// The system reads each text up to its first NUL: a child spec holding one
+// would start something else than it says.
+bool holds_nul(const ChildSpec& child) {
+    auto has = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+    if (has(child.program) || has(child.working_directory)) return true;
+    for (const auto& a : child.args)
+        if (has(a)) return true;
+    return false;
+}
+
 std::expected<pid_t, int> start(const ChildSpec& child, bool own_session) {
     if (child.program.empty()) return std::unexpected(ENOENT);
+    if (holds_nul(child)) return std::unexpected(EINVAL);
     SpawnSetup setup;
     int rc = setup.prepare(child, own_session);
     pid_t pid = -1;

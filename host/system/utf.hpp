@@ -2,6 +2,7 @@
 // UTF-8 and UTF-16 of our own, the one conversion of the host: the state
 // file, the link reader and the Win32 wide calls all go through it.
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,37 @@ inline std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) 
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return len;
 }
+
+// A JSON parser decodes a "\udc00"-style escape without its pair into the
+// three bytes ED B0 80, which no UTF-8 text holds. In a decoded string whose
+// source was valid UTF-8 they can only come from such an escape. Answers the
+// surrogate found, or 0 when there is none.
+inline char16_t find_decoded_surrogate(std::string_view s) {
+    const char* at = s.data();
+    const char* end = s.data() + s.size();
+    while (at < end) {
+        const void* hit = std::memchr(at, 0xED, static_cast<std::size_t>(end - at));
+        if (hit == nullptr) return 0;
+        const char* p = static_cast<const char*>(hit);
+        if (end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xE0) == 0xA0)
+            return static_cast<char16_t>(0xD000 | ((static_cast<unsigned char>(p[1]) & 0x3F) << 6) |
+                                         (static_cast<unsigned char>(p[2]) & 0x3F));
+        at = p + 1;
+    }
+    return 0;
+}
+
+// "unpaired surrogate \udc00", the words every reader refuses such a text with.
+inline std::string unpaired_surrogate_phrase(char16_t unit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "unpaired surrogate \\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
+    return out;
+}
+
+// The text with every byte that starts no well-formed sequence replaced by
+// U+FFFD; the text itself when it is valid.
+inline std::string repair_utf8(std::string_view s);
 
 inline void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -96,6 +128,24 @@ std::optional<std::basic_string<Unit>> to_utf16(std::string_view text, bool stri
             out.push_back(static_cast<Unit>(cp));
         }
         i += len;
+    }
+    return out;
+}
+
+inline std::string repair_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t cp = 0;
+        const std::size_t len = decode_utf8(s, i, cp);
+        if (len == 0) {
+            append_utf8(out, 0xFFFD);
+            ++i;
+        } else {
+            out.append(s.substr(i, len));
+            i += len;
+        }
     }
     return out;
 }

@@ -81,6 +81,24 @@ private:
     Handle h_;
 };
 
+// A directory search (FindFirstFileExW), whose failure value is
+// INVALID_HANDLE_VALUE and whose release is FindClose.
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE h) : h_(h) {}
+    ~FindHandle() {
+        if (valid()) ::FindClose(h_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    explicit operator bool() const { return valid(); }
+
+private:
+    HANDLE h_;
+};
+
 using Icon = Owned<HICON, detail::destroy_icon, nullptr>;
 using MemoryDc = Owned<HDC, detail::delete_dc, nullptr>;
 using Bitmap = Owned<HBITMAP, detail::delete_bitmap, nullptr>;

@@ -18,6 +18,30 @@ namespace {
 
 int run(const std::string& data_folder);
 
+// One line of input into line, at most limit bytes of it: the rest of a
+// longer line is read and dropped, never held, and too_long says so. False
+// at the end of the input.
+bool read_line(std::istream& in, std::string& line, std::size_t limit, bool& too_long) {
+    line.clear();
+    too_long = false;
+    char chunk[65536];
+    for (;;) {
+        in.getline(chunk, sizeof chunk);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        const bool partial = in.fail() && !in.eof() && got == sizeof chunk - 1;  // no line end yet
+        if (got == 0 && in.fail()) return !line.empty() || too_long;
+        const std::size_t text = partial || in.eof() ? got : got - 1;
+        if (!too_long && line.size() + text <= limit) {
+            line.append(chunk, text);
+        } else {
+            too_long = true;
+            line.clear();
+        }
+        if (!partial) return true;
+        in.clear();
+    }
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -84,9 +108,10 @@ int run(const std::string& data_folder) {
     }
 
     std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.empty()) continue;
-        std::string answer = bridge.handle(line);
+    bool too_long = false;
+    while (read_line(std::cin, line, velkaro::kMaxRequestBytes, too_long)) {
+        if (line.empty() && !too_long) continue;
+        std::string answer = too_long ? velkaro::Bridge::too_large_answer() : bridge.handle(line);
         std::cout << answer << '\n';
         flush_events();
         if (shell.exit_code) {

@@ -8,9 +8,15 @@
 namespace velkaro {
 namespace {
 
+// The parser's iterative mode, as the bridge uses: a deeply nested value
+// costs heap, not the thread's stack.
+void parse_json(rapidjson::Document& doc, const std::string& text) {
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+}
+
 Result<rapidjson::Document> parse_object(const std::string& text, const char* what) {
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    parse_json(doc, text);
     if (text.empty() || doc.HasParseError() || !doc.IsObject()) return fail(std::string(what) + " must be an object");
     return doc;
 }
@@ -91,7 +97,7 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
               });
     table.add("sim.set_monitors", {{"monitors", ArgType::Json}}, [&shell](Args& a) -> Result<std::string> {
         rapidjson::Document doc;
-        doc.Parse(a.json(0).c_str(), a.json(0).size());
+        parse_json(doc, a.json(0));
         if (doc.HasParseError() || !doc.IsArray()) return fail("monitors must be a list");
         std::vector<Rect> monitors;
         for (const auto& m : doc.GetArray()) {
@@ -172,7 +178,7 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
         if (kind != "over" && kind != "leave" && kind != "drop") return fail("kind must be over, leave or drop");
         rapidjson::Document doc;
         const std::string paths_text = a.json(1).empty() ? "[]" : a.json(1);
-        doc.Parse(paths_text.c_str(), paths_text.size());
+        parse_json(doc, paths_text);
         if (doc.HasParseError() || !doc.IsArray()) return fail("paths must be a list");
         for (const auto& p : doc.GetArray())
             if (!p.IsString()) return fail("paths must be texts");
