@@ -406,7 +406,10 @@ private:
 };
 
 std::string syntax_error(std::string_view text, const rapidjson::ParseResult& r) {
-    std::string phrase = rapidjson::GetParseError_En(r.Code());
+    // The same words for a high surrogate without its pair as for a low one.
+    std::string phrase = r.Code() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid
+                             ? std::string("unpaired surrogate")
+                             : std::string(rapidjson::GetParseError_En(r.Code()));
     if (!phrase.empty() && phrase.back() == '.') phrase.pop_back();
     if (!phrase.empty() && phrase[0] >= 'A' && phrase[0] <= 'Z') phrase[0] = static_cast<char>(phrase[0] - 'A' + 'a');
     return phrase + " at " + text_position(text, r.Offset());

@@ -21,7 +21,10 @@ namespace {
 constexpr unsigned kReadFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 std::string parse_error_phrase(rapidjson::ParseErrorCode code) {
-    std::string phrase = rapidjson::GetParseError_En(code);
+    // The same words for a high surrogate without its pair as for a low one.
+    std::string phrase = code == rapidjson::kParseErrorStringUnicodeSurrogateInvalid
+                             ? std::string("unpaired surrogate")
+                             : std::string(rapidjson::GetParseError_En(code));
     if (!phrase.empty() && phrase.back() == '.') phrase.pop_back();
     if (!phrase.empty() && phrase[0] >= 'A' && phrase[0] <= 'Z') phrase[0] = static_cast<char>(phrase[0] - 'A' + 'a');
     return phrase;

@@ -86,6 +86,76 @@ TEST_F(BridgeTest, StateArgumentFollowsTheStateFileRules) {
     EXPECT_EQ(bridge.handle(R"({"args":{"state":{"shortcuts":[],"groups":[],)" + settings + R"(}},"id":1,"cmd":"state"})"), answer);
 }
 
+// Requests that would run the wrong thing, store what can't be read back, or
+// answer with something the page can't take: refused, nothing run, and the
+// answer still one valid UTF-8 JSON text with the request's id where it has one.
+TEST_F(BridgeTest, RefusesRequestsThatCannotBeAnsweredFaithfully) {
+    const std::string settings =
+        R"("settings":{"autoDeleteDesktopShortcut":true,"autoHideWhenDocked":true,"alwaysOnTop":false,)"
+        R"("launchAtStartup":false,"hideAfterLaunch":false,"showGroupBar":true,"dockPosition":"none",)"
+        R"("isPinned":false,"windowWidth":420,"windowHeight":640})";
+    struct Case {
+        std::string request;
+        std::string error;
+        std::string id;
+    };
+    const Case cases[] = {
+        // Unpaired surrogates, low or high, wherever a text stands.
+        {R"({"id":1,"cmd":"probe","args":{"text":"a\udc00","flag":true,"number":1}})",
+         R"(probe: argument \"text\": unpaired surrogate \\udc00)", "1"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"a\ud800","flag":true,"number":1}})", "invalid request: unpaired surrogate at line 1, column ", "1"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"\ud800\udbff","flag":true,"number":1}})", "invalid request: unpaired surrogate at line 1, column ", "1"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","flag":true,"number":1,"other":"\udc00"}})", R"(unpaired surrogate \\udc00)", "1"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","flag":true,"number":1,"\udc00":1}})", R"(unpaired surrogate \\udc00 in a member name)", "1"},
+        {R"({"id":1,"cmd":"probe","args":{"text":"","flag":true,"number":1,"x":{"y":["\udc00"]}}})", R"(unpaired surrogate \\udc00)", "1"},
+        {R"({"args":{"text":"\udc00","flag":true,"number":1},"id":1,"cmd":"probe"})", R"(invalid request: unpaired surrogate \\udc00)", "null"},
+        {R"({"id":1,"cmd":"state","args":{"state":{"shortcuts":[],"groups":[{"id":"g","name":"\udc00","sortOrder":1,"createdAt":"","updatedAt":""}],)" + settings + "}}}",
+         R"(state: argument \"state\": groups[0].name: unpaired surrogate \\udc00)", "1"},
+        {R"({"id":1,"cmd":"state","args":{"state":{"shortcuts":[],"groups":[],)" + settings.substr(0, settings.size() - 1) + R"(,"extra":"\udc00"}}}})",
+         R"(unpaired surrogate \\udc00)", "1"},
+        {R"({"id":"\udc00","cmd":"probe","args":{"text":"","flag":true,"number":1}})", R"(invalid request: unpaired surrogate \\udc00)", "null"},
+        {R"({"id":2,"cmd":"pro\udc00be","args":{}})", R"(invalid request: unpaired surrogate \\udc00)", "2"},
+        // A request saying one thing twice.
+        {R"({"id":3,"cmd":"fails","cmd":"probe","args":{"text":"","flag":true,"number":1}})", R"(invalid request: duplicate member \"cmd\")", "3"},
+        {R"({"id":3,"cmd":"probe","args":{"text":"","flag":true,"number":1},"args":{}})", R"(duplicate member \"args\")", "3"},
+        {R"({"id":3,"id":4,"cmd":"probe","args":{"text":"","flag":true,"number":1}})", R"(duplicate member \"id\")", "3"},
+        {R"({"id":3,"cmd":"probe","args":{"text":"","flag":true,"number":1,"x":1,"x":2}})", R"(duplicate argument \"x\")", "3"},
+        // An id the answer can't echo.
+        {R"({"id":{"a":1},"cmd":"probe","args":{"text":"","flag":true,"number":1}})", "invalid request: the id must be a number or text", "null"},
+        {R"({"id":[1],"cmd":"probe","args":{"text":"","flag":true,"number":1}})", "invalid request: the id must be a number or text", "null"},
+        {R"({"cmd":"probe","args":{"text":"","flag":true,"number":1},"id":[]})", "invalid request: the id must be a number or text", "null"},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = bridge.handle(c.request);
+        SCOPED_TRACE(c.request + "\n" + answer);
+        EXPECT_EQ(answer.rfind(R"({"id":)" + c.id + R"(,"ok":false,"error":")", 0), 0u);
+        EXPECT_NE(answer.find(c.error), std::string::npos);
+        EXPECT_TRUE(validate_utf8(answer));
+    }
+    EXPECT_EQ(runs, 0);
+
+    // A paired surrogate is a character like any other.
+    EXPECT_EQ(bridge.handle(R"({"id":5,"cmd":"probe","args":{"text":"\ud83d\ude00","flag":true,"number":1}})"),
+              "{\"id\":5,\"ok\":true,\"value\":\"\xF0\x9F\x98\x80|true|1\"}");
+}
+
+TEST_F(BridgeTest, ARequestAboveTheLimitIsRefusedUnread) {
+    std::string request = R"({"id":1,"cmd":"fails","args":{"unread":")";
+    request.append(kMaxRequestBytes - request.size() - 3, 'a');
+    request += "\"}}";
+    ASSERT_EQ(request.size(), kMaxRequestBytes);
+    EXPECT_EQ(bridge.handle(request), R"({"id":1,"ok":false,"error":"it went wrong"})");
+    request.insert(request.size() - 3, "a");
+    EXPECT_EQ(bridge.handle(request), R"({"id":null,"ok":false,"error":"invalid request: larger than 64 MiB"})");
+}
+
+TEST_F(BridgeTest, AnAnswerIsValidUtf8WhateverTheCommandSaid) {
+    table.add("raw", {}, [](Args&) -> Result<std::string> { return fail("bad \xC3 byte \xED\xB0\x80 end"); });
+    const std::string answer = bridge.handle(R"({"id":1,"cmd":"raw"})");
+    EXPECT_TRUE(validate_utf8(answer)) << answer;
+    EXPECT_EQ(answer, "{\"id\":1,\"ok\":false,\"error\":\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end\"}");
+}
+
 class CommandsTest : public ::testing::Test {
 protected:
     void TearDown() override { normalize_language("en-US"); }

@@ -1,7 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "host/language.hpp"
 #include "host/state/state_file.hpp"
@@ -104,6 +116,99 @@ TEST_F(StateFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().rfind("Failed to save settings: ", 0), 0u) << saved.error();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+std::vector<std::string> temporaries_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("velkaro.json.tmp-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int own_process_id() {
+#ifdef _WIN32
+    return ::_getpid();
+#else
+    return ::getpid();
+#endif
+}
+
+// A process that ended during a save, and a later one that got its id.
+TEST_F(StateFileTest, LeftoverTemporariesNeverFailASaveAndGoAtStartUp) {
+    ASSERT_TRUE(store.state_file_path());
+    const std::string leftover = file() + ".tmp-" + std::to_string(own_process_id()) + "-";
+    for (int n = 0; n < 10; ++n) write_text(leftover + std::to_string(n), "half a state");
+    write_text(folder + "/velkaro.json.tmp-x", "not one of ours");
+    write_text(folder + "/other.json.tmp-1-1", "not one of ours");
+
+    AppStateData state;
+    state.settings.language = "ko-KR";
+    auto saved = store.save_state(state);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read_text(file()), write_state_document(state));
+
+    // Names of the running process's own id can only be an earlier process's.
+    auto removed = store.remove_stale_temporaries();
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_EQ(*removed, 10u);
+    EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{"velkaro.json.tmp-x"});
+    EXPECT_TRUE(std::filesystem::exists(folder + "/other.json.tmp-1-1"));
+    EXPECT_EQ(read_text(file()), write_state_document(state));
+}
+
+#ifndef _WIN32
+// Several headless hosts may share a folder: what a running one writes stays.
+TEST_F(StateFileTest, TemporariesOfARunningHostStay) {
+    ASSERT_TRUE(store.state_file_path());
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string of_ended = "velkaro.json.tmp-" + std::to_string(ended) + "-3";
+    const std::string of_running = "velkaro.json.tmp-" + std::to_string(::getppid()) + "-0";
+    const std::string locked = "velkaro.json.tmp-" + std::to_string(ended) + "-4";
+    for (const auto& name : {of_ended, of_running, locked}) write_text(folder + "/" + name, "x");
+    // A writer holds its temporary's lock until the rename.
+    const int held = ::open((folder + "/" + locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    auto removed = store.remove_stale_temporaries();
+    ::close(held);
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_EQ(*removed, 1u);
+    std::vector<std::string> kept{locked, of_running};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(temporaries_in(folder), kept);
+}
+
+// A FIFO never gets a writer; the reader must not wait for one.
+TEST_F(StateFileTest, AStateFileThatIsNoRegularFileFailsAtOnce) {
+    ASSERT_TRUE(store.state_file_path());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [this] { return store.load_state(); });
+    if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "load_state waits on a FIFO";
+        const int writer = ::open(file().c_str(), O_WRONLY);  // lets the reader go
+        ::close(writer);
+    }
+    auto state = load.get();
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.error(), "Failed to read settings: not a regular file");
+}
+#endif
+
+TEST_F(StateFileTest, AStateFileAboveTheLimitIsNotRead) {
+    ASSERT_TRUE(store.state_file_path());
+    write_text(file(), "{}");
+    std::filesystem::resize_file(file(), kMaxStateFileBytes + 1);
+    auto state = store.load_state();
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.error().rfind("Failed to read settings: ", 0), 0u) << state.error();
+    EXPECT_EQ(std::filesystem::file_size(file()), kMaxStateFileBytes + 1);
 }
 
 TEST_F(StateFileTest, TheFolderComesBackWhenDeleted) {

@@ -198,12 +198,30 @@ TEST(StateReader, RefusesWhatTheRulesForbid) {
         {"empty", "", "the document is empty"},
         {"truncated", valid.substr(0, valid.size() / 2), "at line 1, column"},
         {"raw NUL in string", replace(valid, R"("remark":"")", std::string("\"remark\":\"a") + '\0' + "b\""), "at line 1"},
+        // A surrogate escape without its pair decodes to bytes that are no
+        // UTF-8: stored, the file would never load again.
+        {"lone low surrogate", replace(valid, R"("remark":"")", R"("remark":"a\udc00b")"),
+         R"(shortcuts[0].remark: unpaired surrogate \udc00)"},
+        {"low before high", replace(valid, R"("name":"G")", R"("name":"\udfff\ud800\udc00")"), R"(groups[0].name: unpaired surrogate \udfff)"},
+        {"lone high surrogate", replace(valid, R"("remark":"")", R"("remark":"\ud800x")"), "unpaired surrogate at line 1, column "},
+        {"in a setting", replace(valid, R"("dockPosition":"none")", R"("dockPosition":"\udc00")"),
+         R"(settings.dockPosition: unpaired surrogate \udc00)"},
+        {"in an unknown member", replace(valid, R"("name":"A",)", R"("name":"A","x":{"y":["\udc00"]},)"),
+         R"(unpaired surrogate \udc00)"},
+        {"in a member name", replace(valid, R"("name":"A",)", R"("name":"A","\udc00":1,)"),
+         R"(unpaired surrogate \udc00 in a member name at line 1, column )"},
     };
     for (const Case& c : cases) {
         auto result = parse_state_document(c.text);
         ASSERT_FALSE(result) << c.what;
         EXPECT_NE(result.error().find(c.error), std::string::npos) << c.what << ": " << result.error();
     }
+}
+
+TEST(StateReader, APairedSurrogateIsACharacter) {
+    auto read = parse_state_document(replace(document(kEntry), R"("remark":"")", R"("remark":"\ud83d\ude00")"));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->shortcuts[0].remark, "\xF0\x9F\x98\x80");
 }
 
 TEST(StateReader, AcceptsTheRangeEdges) {
