@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "headless_process.hpp"
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/json_out.hpp"
@@ -225,6 +227,31 @@ TEST(Headless, AnswersOverStandardInputAndOutput) {
 
     EXPECT_EQ(host.request(R"({"id":3,"cmd":"no_such"})"), R"({"id":3,"ok":false,"error":"unknown command \"no_such\""})");
     EXPECT_EQ(host.request("not json").rfind(R"({"id":null,"ok":false,"error":"invalid request: )", 0), 0u);
+    EXPECT_EQ(host.finish(), 0);
+}
+
+TEST(Headless, HostileLinesAreAnsweredAndTheHostGoesOn) {
+    TestFolder folder;
+    // A save that a killed host left behind goes at the next start.
+    write_text(folder.file("velkaro.json.tmp-999999999-0"), "half a state");
+    testing::HeadlessProcess host(folder.path());
+    ASSERT_EQ(host.request(R"({"id":1,"cmd":"sim.calls"})").rfind(R"({"id":1,"ok":true)", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("velkaro.json.tmp-999999999-0")));
+
+    // The test controls parse as the bridge does: nesting costs no stack.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    EXPECT_EQ(host.request(R"({"id":2,"cmd":"sim.set_window","args":{"x":)" + deep + "}}"),
+              R"({"id":2,"ok":true,"value":null})");
+    EXPECT_EQ(host.request(R"({"id":3,"cmd":"sim.set_monitors","args":{"monitors":)" + deep + "}}"),
+              R"({"id":3,"ok":false,"error":"a monitor must be an object"})");
+
+    // A line above the limit is answered without being held, and the next
+    // one is read from its own start.
+    std::string big = R"({"id":4,"cmd":"sim.calls","args":{"x":")";
+    big.append(kMaxRequestBytes, 'a');
+    big += "\"}}";
+    EXPECT_EQ(host.request(big), R"({"id":null,"ok":false,"error":"invalid request: larger than 64 MiB"})");
+    EXPECT_EQ(host.request(R"({"id":5,"cmd":"sim.exit_code"})"), R"({"id":5,"ok":true,"value":null})");
     EXPECT_EQ(host.finish(), 0);
 }
 

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -181,6 +184,76 @@ TEST(DeleteShortcut, RefusesBeforeTouchingTheFileSystem) {
     EXPECT_TRUE(test::exists(dir.file("App.url")));
 }
 
+// The file calls stop at a NUL: "victim\0.lnk" passes the .lnk test on the
+// whole text and would remove "victim".
+TEST(DeleteShortcut, APathHoldingANulIsRefusedAndNothingRemoved) {
+    TempDir dir;
+    test::write_text(dir.file("victim"), "not a link");
+    test::write_text(dir.file("App.lnk"), "x");
+    const std::string nul(1, '\0');
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.file("victim") + nul + ".lnk", dir.file("victim") + nul + ".lnk"},
+        {dir.file("App.lnk"), dir.file("App.lnk") + nul},
+        {dir.file("App.lnk") + nul + "x.lnk", dir.file("App.lnk")},
+    };
+    for (const auto& [path, expected] : cases) {
+        auto r = delete_shortcut_file(path, expected);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), localize("err.path_nul"));
+    }
+    EXPECT_TRUE(test::exists(dir.file("victim")));
+    EXPECT_TRUE(test::exists(dir.file("App.lnk")));
+}
+
+TEST(ShortcutFiles, PathsHoldingANulAreRefused) {
+    TempDir dir;
+    const std::string link = test::data_path("lnk/pylnk/local_file.lnk");
+    const std::string nul(1, '\0');
+    auto parsed = parse_shortcut(link + nul + ".lnk");
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), localize("err.path_nul"));
+    for (const auto& [icon, target] : {std::pair{test::data_path("icons/ship.ico") + nul + "x", std::string()},
+                                       std::pair{std::string(), test::data_path("icons/ship.ico") + nul}}) {
+        auto url = extract_icon_data_url(icon, target, 0);
+        ASSERT_FALSE(url);
+        EXPECT_EQ(url.error(), localize("err.path_nul"));
+    }
+}
+
+// A FIFO has no writer and a terminal no input: a read of either never
+// returns. Both are refused as unreadable, at once.
+TEST(ShortcutFiles, WhatIsNoRegularFileIsNotWaitedOn) {
+    TempDir dir;
+    const std::string fifo = dir.file("x.lnk");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string icon_fifo = dir.file("icon.ico");
+    ASSERT_EQ(::mkfifo(icon_fifo.c_str(), 0600), 0);
+    auto run = [](auto&& fn, const std::string& unblock) {
+        auto result = std::async(std::launch::async, fn);
+        if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "waits on " << unblock;
+            const int writer = ::open(unblock.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        return result.get();
+    };
+    auto parsed = run([&] { return parse_shortcut(fifo); }, fifo);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(), localize_with("err.read_shortcut", "not a regular file"));
+    // A link to the terminal multiplexer: opening it makes a terminal that
+    // nobody writes to.
+    if (test::exists("/dev/ptmx")) {
+        const std::string ptmx = dir.file("pt.lnk");
+        std::filesystem::create_symlink("/dev/ptmx", ptmx);
+        auto read = run([&] { return parse_shortcut(ptmx); }, ptmx);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), localize_with("err.read_shortcut", "not a regular file"));
+    }
+    // An icon source that is a FIFO falls back to the theme's icon or fails,
+    // but answers.
+    (void)run([&] { return extract_icon_data_url(icon_fifo, "", 0); }, icon_fifo);
+}
+
 TEST(DeleteShortcut, RemovesOnceThenReportsGone) {
     TempDir dir;
     test::write_text(dir.file("App.lnk"), "x");
@@ -318,6 +391,25 @@ TEST_F(StoreFixture, LaunchPassesArgumentsAndWorkingFolder) {
         EXPECT_EQ(r->warning, c.warning);
         EXPECT_EQ(wait_for_record(record), c.lines);
     }
+}
+
+TEST_F(StoreFixture, StoredTextsHoldingANulStartNothing) {
+    const std::string record = dir.file("record");
+    test::ScopedEnv env("VELKARO_RECORD_FILE", record);
+    const std::string nul(1, '\0');
+    save({entry("target", std::string(VELKARO_ARGV_RECORDER) + nul + "junk", "", ""),
+          entry("args", VELKARO_ARGV_RECORDER, "a" + nul + "b", ""),
+          entry("folder", VELKARO_ARGV_RECORDER, "", dir.path() + nul + "x")});
+    for (const char* id : {"target", "args", "folder"}) {
+        auto r = launch_shortcut(store, id);
+        ASSERT_FALSE(r) << id;
+        EXPECT_EQ(r.error(), localize("err.path_nul")) << id;
+    }
+    auto opened = open_target_folder(store, "target");
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), localize("err.path_nul"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(test::exists(record));
 }
 
 TEST_F(StoreFixture, LaunchFailures) {

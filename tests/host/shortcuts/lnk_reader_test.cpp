@@ -258,3 +258,48 @@ TEST(LnkReader, AgreesWithLnkinfo) {
 
 }  // namespace
 }  // namespace velkaro
+
+namespace velkaro {
+namespace {
+
+// An ID list of "This PC" and drive C:. The root item holds its size, type,
+// sort index and the 16-byte class id; one that ends early must not borrow
+// the next item's bytes to complete the class id. Here the next item's size
+// field equals the class id's last two bytes, so the borrowed bytes would
+// match.
+TEST(LnkReader, ARootItemTooShortForItsClassIdNamesNoPath) {
+    const std::uint8_t this_pc[16] = {0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69, 0x10,
+                                      0xA2, 0xD8, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D};
+    auto link_with_root = [&](std::size_t root_size) {
+        std::vector<std::uint8_t> root = {static_cast<std::uint8_t>(root_size), 0, 0x1F, 0x50};
+        root.insert(root.end(), this_pc, this_pc + root_size - 4);
+        const std::size_t volume_size = 0x9D30;
+        std::vector<std::uint8_t> volume(volume_size, 0);
+        volume[0] = 0x30;
+        volume[1] = 0x9D;
+        volume[2] = 0x2F;
+        volume[3] = 'C';
+        volume[4] = ':';
+        volume[5] = '\\';
+        std::vector<std::uint8_t> list = root;
+        list.insert(list.end(), volume.begin(), volume.end());
+        list.insert(list.end(), {0, 0});
+        test::LinkBuilder builder;
+        builder.flags |= 0x01;  // has an ID list
+        auto d = builder.build();
+        std::vector<std::uint8_t> sized = {static_cast<std::uint8_t>(list.size()),
+                                           static_cast<std::uint8_t>(list.size() >> 8)};
+        sized.insert(sized.end(), list.begin(), list.end());
+        d.insert(d.begin() + 0x4C, sized.begin(), sized.end());
+        return d;
+    };
+    auto whole = read_lnk(link_with_root(20));
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(whole->target_path, u"C:\\");
+    auto short_root = read_lnk(link_with_root(18));
+    ASSERT_TRUE(short_root) << short_root.error();
+    EXPECT_EQ(short_root->target_path, u"");
+}
+
+}  // namespace
+}  // namespace velkaro
