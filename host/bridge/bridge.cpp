@@ -18,13 +18,38 @@ std::string dispatch(const std::string& request, const std::vector<Route>& route
 
 }  // namespace
 
-std::string Bridge::too_large_answer() {
-    return "{\"id\":null,\"ok\":false,\"error\":" +
+// A leading {"id":<integer> (white space allowed), or "null".
+std::string leading_id(std::string_view text) {
+    std::size_t i = 0;
+    auto space = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+    };
+    auto take = [&](std::string_view word) {
+        space();
+        if (text.substr(i, word.size()) != word) return false;
+        i += word.size();
+        return true;
+    };
+    if (!take("{") || !take("\"id\"") || !take(":")) return "null";
+    space();
+    const std::size_t start = i;
+    if (i < text.size() && text[i] == '-') ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && i - digits < 16 && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits || i - digits >= 16) return "null";
+    const std::string id(text.substr(start, i - start));
+    space();
+    if (i >= text.size() || (text[i] != ',' && text[i] != '}')) return "null";
+    return id;
+}
+
+std::string Bridge::too_large_answer(std::string_view head) {
+    return "{\"id\":" + leading_id(head) + ",\"ok\":false,\"error\":" +
            json_string("invalid request: larger than " + std::to_string(kMaxRequestBytes >> 20) + " MiB") + "}";
 }
 
 std::string Bridge::handle(const std::string& request) const {
-    if (request.size() > kMaxRequestBytes) return too_large_answer();
+    if (request.size() > kMaxRequestBytes) return too_large_answer(std::string_view(request).substr(0, 256));
     return answer_text(dispatch(request, routes_));
 }
 

@@ -31,8 +31,10 @@ public:
     // The answer is valid UTF-8 JSON whatever the request holds.
     std::string handle(const std::string& request) const;
     // The answer to a request above kMaxRequestBytes, for a transport that
-    // drops such a request unread.
-    static std::string too_large_answer();
+    // drops such a request unread. head: its first bytes, where a numeric id
+    // is found the way the page writes it ({"id":7,...), so that the page's
+    // pending request gets its refusal.
+    static std::string too_large_answer(std::string_view head);
 
 private:
     std::vector<Route> routes_;

@@ -148,7 +148,12 @@ TEST_F(BridgeTest, ARequestAboveTheLimitIsRefusedUnread) {
     ASSERT_EQ(request.size(), kMaxRequestBytes);
     EXPECT_EQ(bridge.handle(request), R"({"id":1,"ok":false,"error":"it went wrong"})");
     request.insert(request.size() - 3, "a");
-    EXPECT_EQ(bridge.handle(request), R"({"id":null,"ok":false,"error":"invalid request: larger than 64 MiB"})");
+    // The page's pending request gets its refusal by the id it leads with.
+    EXPECT_EQ(bridge.handle(request), R"({"id":1,"ok":false,"error":"invalid request: larger than 64 MiB"})");
+    for (const auto& [head, id] : {std::pair{R"( { "id" : -42 , "cmd")", "-42"}, std::pair{R"({"id":"x",)", "null"},
+                                   std::pair{R"({"cmd":"x","id":3)", "null"}, std::pair{R"({"id":12345678901234567890,)", "null"},
+                                   std::pair{R"({"id":1.5,)", "null"}, std::pair{R"({"id":7})", "7"}})
+        EXPECT_EQ(Bridge::too_large_answer(head).substr(0, 7 + std::string(id).size()), R"({"id":)" + std::string(id) + ",") << head;
 }
 
 TEST_F(BridgeTest, AnAnswerIsValidUtf8WhateverTheCommandSaid) {
@@ -250,7 +255,7 @@ TEST(Headless, HostileLinesAreAnsweredAndTheHostGoesOn) {
     std::string big = R"({"id":4,"cmd":"sim.calls","args":{"x":")";
     big.append(kMaxRequestBytes, 'a');
     big += "\"}}";
-    EXPECT_EQ(host.request(big), R"({"id":null,"ok":false,"error":"invalid request: larger than 64 MiB"})");
+    EXPECT_EQ(host.request(big), R"({"id":4,"ok":false,"error":"invalid request: larger than 64 MiB"})");
     EXPECT_EQ(host.request(R"({"id":5,"cmd":"sim.exit_code"})"), R"({"id":5,"ok":true,"value":null})");
     EXPECT_EQ(host.finish(), 0);
 }

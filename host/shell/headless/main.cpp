@@ -1,6 +1,7 @@
 // velkaro-headless: the real host core behind a simulated shell, speaking the
 // bridge protocol over standard input and output, one JSON text per line. It
 // drives the host from tests and from the UI's end-to-end runs.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -19,8 +20,8 @@ namespace {
 int run(const std::string& data_folder);
 
 // One line of input into line, at most limit bytes of it: the rest of a
-// longer line is read and dropped, never held, and too_long says so. False
-// at the end of the input.
+// longer line is read and dropped, never held, and too_long says so (line
+// then keeps its first bytes). False at the end of the input.
 bool read_line(std::istream& in, std::string& line, std::size_t limit, bool& too_long) {
     line.clear();
     too_long = false;
@@ -33,9 +34,9 @@ bool read_line(std::istream& in, std::string& line, std::size_t limit, bool& too
         const std::size_t text = partial || in.eof() ? got : got - 1;
         if (!too_long && line.size() + text <= limit) {
             line.append(chunk, text);
-        } else {
+        } else if (!too_long) {
             too_long = true;
-            line.clear();
+            line.resize(std::min<std::size_t>(line.size(), 256));
         }
         if (!partial) return true;
         in.clear();
@@ -111,7 +112,7 @@ int run(const std::string& data_folder) {
     bool too_long = false;
     while (read_line(std::cin, line, velkaro::kMaxRequestBytes, too_long)) {
         if (line.empty() && !too_long) continue;
-        std::string answer = too_long ? velkaro::Bridge::too_large_answer() : bridge.handle(line);
+        std::string answer = too_long ? velkaro::Bridge::too_large_answer(line) : bridge.handle(line);
         std::cout << answer << '\n';
         flush_events();
         if (shell.exit_code) {
