@@ -214,7 +214,10 @@ test.describe('drag to reorder', () => {
     await drag(app, '.shortcut-tile:has-text("D")', '.shortcut-tile:has-text("A")');
     await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['D', 'A', 'B', 'C']);
     await expect.poll(saves).toBe(before + 1);
-    expect(app.readState().shortcuts.map((s: any) => [s.name, s.sortOrder])).toEqual([['A', 20], ['B', 30], ['C', 40], ['D', 10]]);
+    // The request is counted when the page sends it; the file changes once the host has answered.
+    await expect
+      .poll(() => app.readState().shortcuts.map((s: any) => [s.name, s.sortOrder]))
+      .toEqual([['A', 20], ['B', 30], ['C', 40], ['D', 10]]);
     // The drag launched nothing.
     expect(app.host.sent('launch_shortcut')).toHaveLength(0);
 
