@@ -112,6 +112,10 @@ public:
     // process at once; for when a request cannot be taken.
     [[noreturn]] virtual void exit_now(int code) = 0;
 
+    // The monitor whose full rectangle holds point, or nothing when none
+    // does. A lookup in the monitor layout, not an operation: it never fails.
+    virtual std::optional<Rect> monitor_at(Point point) = 0;
+
     // The per-user application data folder for the application identifier.
     virtual Result<std::string> app_data_folder(std::string_view app_identifier) = 0;
 

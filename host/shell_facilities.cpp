@@ -2,6 +2,7 @@
 
 #include "host/bridge/json_out.hpp"
 #include "host/bridge/json_writer.hpp"
+#include "host/window/docking.hpp"
 
 namespace velkaro {
 namespace {
@@ -26,7 +27,9 @@ void register_shell_facilities(CommandTable& table, Shell& shell) {
     table.add("shell.current_monitor", {}, [&shell](Args&) -> Result<std::string> {
         ShellWindow* window = shell.window(kMainWindowLabel);
         if (!window) return fail("no main window");
-        Result<std::optional<Rect>> m = window->current_monitor();
+        // The monitor the window docks against, so that the page's reveal
+        // band lies where the window's strip is.
+        Result<std::optional<Rect>> m = window_docking_monitor(shell, *window);
         if (!m) return fail(m.error());
         if (!*m) return json_null();
         const Rect& r = **m;

@@ -29,12 +29,15 @@ struct Geometry {
 // Steps in the order the operation asks for them; the first failure ends it.
 enum class QueryOrder { PositionFirst, SizeFirst };
 
-Result<Geometry> query_geometry(ShellWindow& window, QueryOrder order) {
+MonitorLookup lookup(Shell& shell) {
+    return [&shell](Point p) { return shell.monitor_at(p); };
+}
+
+Result<Geometry> query_geometry(Shell& shell, ShellWindow& window, QueryOrder order) {
     Geometry g;
     Result<std::optional<Rect>> monitor = window.current_monitor();
     if (!monitor) return fail(window_op_error(monitor.error()));
     if (!*monitor) return fail(window_op_error(kNoMonitor));
-    g.monitor = **monitor;
     auto read_position = [&]() -> Status {
         Result<Point> p = window.outer_position();
         if (!p) return fail(window_op_error(p.error()));
@@ -54,7 +57,37 @@ Result<Geometry> query_geometry(ShellWindow& window, QueryOrder order) {
         if (Status s = read_size(); !s) return fail(s.error());
         if (Status s = read_position(); !s) return fail(s.error());
     }
+    g.monitor = docking_monitor(lookup(shell), **monitor, g.position, g.size);
     return g;
+}
+
+// The inner end of the strip a window hidden at edge leaves on its monitor:
+// the last row (top) or column (left) of the window, or its first column
+// (right), taken at the window's top-left corner along the edge, which the
+// snap keeps on the monitor.
+Point strip_point(std::string_view edge, Point position, Size size) {
+    const Wide x = position.x, y = position.y, w = size.width, h = size.height;
+    if (edge == "top") return {position.x, narrow(y + h - 1)};
+    if (edge == "left") return {narrow(x + w - 1), position.y};
+    return {narrow(x), position.y};
+}
+
+struct Tucked {
+    std::string_view edge;
+    Rect monitor;
+};
+
+// The edge and monitor a window is tucked away at, found from its strip: the
+// window stands exactly where hiding at that edge of the monitor under the
+// strip puts it. Exactly, not within the reveal band: a free window that
+// reaches a few pixels over a neighbour's edge must not count as hidden there.
+std::optional<Tucked> tucked_away(const MonitorLookup& monitor_at, Point position, Size size) {
+    for (std::string_view edge : {"top", "left", "right"}) {
+        std::optional<Rect> under_strip = monitor_at(strip_point(edge, position, size));
+        if (under_strip && dock_place(edge, true, *under_strip, position, size) == position)
+            return Tucked{edge, *under_strip};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -91,10 +124,33 @@ bool is_hidden_at_edge(std::string_view edge, const Rect& monitor, Point positio
     return false;
 }
 
+Rect docking_monitor(const MonitorLookup& monitor_at, const Rect& nearest, Point position, Size size) {
+    std::optional<Tucked> tucked = tucked_away(monitor_at, position, size);
+    return tucked ? tucked->monitor : nearest;
+}
+
+Point place_after_scale_change(const MonitorLookup& monitor_at, Point position, Size size, Size new_size,
+                               Point suggested) {
+    std::optional<Tucked> tucked = tucked_away(monitor_at, position, size);
+    if (!tucked) return suggested;
+    return *dock_place(tucked->edge, true, tucked->monitor, position, new_size);
+}
+
+Result<std::optional<Rect>> window_docking_monitor(Shell& shell, ShellWindow& window) {
+    Result<std::optional<Rect>> nearest = window.current_monitor();
+    if (!nearest) return fail(nearest.error());
+    if (!*nearest) return std::optional<Rect>();
+    Result<Point> position = window.outer_position();
+    if (!position) return fail(position.error());
+    Result<Size> size = window.outer_size();
+    if (!size) return fail(size.error());
+    return std::optional<Rect>(docking_monitor(lookup(shell), **nearest, *position, *size));
+}
+
 Result<DockResult> snap_window_if_near_edge(Shell& shell) {
     Result<ShellWindow*> window = main_window(shell);
     if (!window) return fail(window.error());
-    Result<Geometry> g = query_geometry(**window, QueryOrder::PositionFirst);
+    Result<Geometry> g = query_geometry(shell, **window, QueryOrder::PositionFirst);
     if (!g) return fail(g.error());
     std::optional<SnapTarget> target = snap_target(g->monitor, g->position, g->size);
     if (!target) return DockResult{false, "none"};
@@ -105,7 +161,7 @@ Result<DockResult> snap_window_if_near_edge(Shell& shell) {
 Status apply_dock_position(Shell& shell, std::string_view edge, bool hidden) {
     Result<ShellWindow*> window = main_window(shell);
     if (!window) return fail(window.error());
-    Result<Geometry> g = query_geometry(**window, QueryOrder::SizeFirst);
+    Result<Geometry> g = query_geometry(shell, **window, QueryOrder::SizeFirst);
     if (!g) return fail(g.error());
     std::optional<Point> place = dock_place(edge, hidden, g->monitor, g->position, g->size);
     if (!place) return {};
@@ -148,13 +204,9 @@ void bring_out_of_edge(HostContext& context) {
     ShellWindow* window = context.shell.window(kMainWindowLabel);
     if (window == nullptr) return;
     if (Result<bool> minimized = window->is_minimized(); minimized && *minimized) return;
-    Result<std::optional<Rect>> monitor = window->current_monitor();
-    if (!monitor || !*monitor) return;
-    Result<Point> position = window->outer_position();
-    if (!position) return;
-    Result<Size> size = window->outer_size();
-    if (!size) return;
-    if (is_hidden_at_edge(settings.dockPosition, **monitor, *position, *size))
+    Result<Geometry> g = query_geometry(context.shell, *window, QueryOrder::PositionFirst);
+    if (!g) return;
+    if (is_hidden_at_edge(settings.dockPosition, g->monitor, g->position, g->size))
         (void)apply_dock_position(context.shell, settings.dockPosition, false);
 }
 

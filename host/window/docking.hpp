@@ -4,6 +4,7 @@
 // the check the tray makes before it brings the window back. Geometry is in
 // physical pixels; a monitor's full rectangle counts, not its work area, and
 // its bottom edge is never used.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,28 @@ std::optional<Point> dock_place(std::string_view edge, bool hidden, const Rect& 
 // Whether a window at position with size sits hidden at edge: at most the
 // reveal band of it is inside the monitor.
 bool is_hidden_at_edge(std::string_view edge, const Rect& monitor, Point position, Size size);
+
+// The monitor that a window at position with size docks against. A window
+// tucked away at an edge lies mostly beyond it, on the neighbouring monitor
+// when there is one, so the monitor nearest to the window would be the
+// neighbour; the strip it leaves on screen tells its own monitor instead.
+// Any window not standing exactly at the hidden place of the monitor under
+// its strip keeps nearest (the shell's current monitor), so a single monitor
+// is always it.
+using MonitorLookup = std::function<std::optional<Rect>(Point)>;
+Rect docking_monitor(const MonitorLookup& monitor_at, const Rect& nearest, Point position, Size size);
+
+// Where a window goes when the system gives it another size for the DPI of
+// the monitor it now mostly lies on (its logical size kept): one tucked away
+// at an edge stays tucked away at that edge of the monitor it docked on, its
+// strip still kVisibleStrip physical pixels; any other window takes the
+// place the system suggests.
+Point place_after_scale_change(const MonitorLookup& monitor_at, Point position, Size size, Size new_size,
+                               Point suggested);
+
+// The main window's monitor for docking, as docking_monitor finds it from the
+// shell's current monitor, position and size; nothing when it has none.
+Result<std::optional<Rect>> window_docking_monitor(Shell& shell, ShellWindow& window);
 
 Result<DockResult> snap_window_if_near_edge(Shell& shell);
 Status apply_dock_position(Shell& shell, std::string_view edge, bool hidden);

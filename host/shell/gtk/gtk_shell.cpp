@@ -275,6 +275,25 @@ void GtkShell::emit_to_page(std::string json) {
     if (page_) page_->deliver(json);
 }
 
+std::optional<Rect> GtkShell::monitor_at(Point point) {
+    // GDK's own lookup answers a nearby monitor for a point on none, so the
+    // monitors are tested here. Their geometry is in GDK's units; the point
+    // is physical, like every position on the seam.
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return std::nullopt;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if (monitor == nullptr) continue;
+        GdkRectangle area{};
+        gdk_monitor_get_geometry(monitor, &area);
+        const int s = gdk_monitor_get_scale_factor(monitor);
+        const Rect r{area.x * s, area.y * s, area.width * s, area.height * s};
+        if (point.x >= r.x && point.x - r.x < r.width && point.y >= r.y && point.y - r.y < r.height) return r;
+    }
+    return std::nullopt;
+}
+
 Result<Point> GtkShell::cursor_position() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return fail(kNotX11);

@@ -58,6 +58,7 @@ public:
     Status set_tray_menu(std::string_view id, TrayMenu menu) override;
     Status request_exit(int code) override;
     [[noreturn]] void exit_now(int code) override;
+    std::optional<Rect> monitor_at(Point point) override;
     Result<std::string> app_data_folder(std::string_view app_identifier) override;
     void emit_to_page(std::string json) override;
     Result<Point> cursor_position() override;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/window/docking.hpp"
+
 namespace velkaro {
 
 SimulatedShell::SimulatedShell(std::string data_folder)
@@ -38,6 +40,38 @@ std::optional<Rect> SimulatedShell::nearest_monitor() const {
         }
     }
     return *best;
+}
+
+// A lookup in the simulated layout: like the query it stands for it neither
+// fails nor does anything, so it stays out of the call log.
+std::optional<Rect> SimulatedShell::monitor_at(Point point) {
+    for (const Rect& m : monitors) {
+        const long long x = point.x, y = point.y;
+        if (x >= m.x && x < static_cast<long long>(m.x) + m.width && y >= m.y &&
+            y < static_cast<long long>(m.y) + m.height)
+            return m;
+    }
+    return std::nullopt;
+}
+
+void SimulatedShell::follow_monitor_scale() {
+    std::optional<Rect> nearest = nearest_monitor();
+    if (!nearest) return;
+    std::size_t index = 0;
+    while (index < monitors.size() && !(monitors[index] == *nearest)) ++index;
+    const unsigned dpi = index < monitor_dpis.size() ? monitor_dpis[index] : 96;
+    SimWindowState& w = window_state;
+    if (dpi == w.dpi || w.dpi == 0) return;
+    const auto scaled = [&](int length) {
+        return static_cast<int>(static_cast<long long>(length) * dpi / w.dpi);
+    };
+    const Size new_size{scaled(w.size.width), scaled(w.size.height)};
+    // Windows suggests a rectangle at the same corner; the host's answer
+    // decides where it finally goes.
+    const MonitorLookup lookup = [this](Point p) { return monitor_at(p); };
+    w.position = place_after_scale_change(lookup, w.position, w.size, new_size, w.position);
+    w.size = new_size;
+    w.dpi = dpi;
 }
 
 ShellWindow* SimulatedShell::window(std::string_view label) {
@@ -158,6 +192,7 @@ Result<Size> SimulatedWindow::outer_size() {
 Status SimulatedWindow::set_position(Point position) {
     if (Status s = shell_.step("set_position"); !s) return s;
     shell_.window_state.position = position;
+    shell_.follow_monitor_scale();
     return {};
 }
 

@@ -20,6 +20,7 @@ struct SimWindowState {
     bool visible = true;
     bool always_on_top = false;
     bool focused = true;
+    unsigned dpi = 96;  // of the monitor the window mostly lies on
 };
 
 struct SimTray {
@@ -60,6 +61,7 @@ public:
     Status set_tray_menu(std::string_view id, TrayMenu menu) override;
     Status request_exit(int code) override;
     [[noreturn]] void exit_now(int code) override;
+    std::optional<Rect> monitor_at(Point point) override;
     Result<std::string> app_data_folder(std::string_view app_identifier) override;
     void emit_to_page(std::string json) override;
     Result<Point> cursor_position() override;
@@ -70,6 +72,10 @@ public:
     SimWindowState window_state;
     bool window_exists = true;
     std::vector<Rect> monitors{{0, 0, 1920, 1080}};
+    // DPI of monitors[i] (96 is 100 %); 96 for a monitor without an entry.
+    // A move that leaves the window mostly on a monitor of another DPI
+    // rescales it the way Windows does, and the host answers as on Windows.
+    std::vector<unsigned> monitor_dpis;
     Point pointer{0, 0};
     std::optional<SimTray> tray;
     std::optional<int> exit_code;
@@ -87,6 +93,9 @@ public:
     // Records the call and answers the injected failure for op, if any.
     Status step(const std::string& op);
     std::optional<Rect> nearest_monitor() const;
+    // Rescales the window when the monitor it now mostly lies on has another
+    // DPI than it has.
+    void follow_monitor_scale();
 
 private:
     std::string data_folder_;

@@ -3,6 +3,8 @@
 #include <dwmapi.h>
 
 #include "host/core/result.hpp"
+#include "host/shell/win32/monitor_win.hpp"
+#include "host/window/docking.hpp"
 #include "host/system/os_error.hpp"
 
 namespace velkaro {
@@ -157,8 +159,19 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             dpi_ = LOWORD(wparam);
             if (options_.dpi) options_.dpi = dpi_;
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            const Size new_size{suggested->right - suggested->left, suggested->bottom - suggested->top};
+            Point place{suggested->left, suggested->top};
+            // A window hidden at a docking edge lies mostly on the neighbour,
+            // which is why its scale changed: it keeps its strip on its own
+            // monitor instead of going where the system suggests.
+            RECT current{};
+            if (::GetWindowRect(window_, &current)) {
+                place = place_after_scale_change(&monitor_at_point, Point{current.left, current.top},
+                                                 Size{current.right - current.left, current.bottom - current.top},
+                                                 new_size, place);
+            }
+            ::SetWindowPos(window_, nullptr, place.x, place.y, new_size.width, new_size.height,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
         case WM_SIZE:

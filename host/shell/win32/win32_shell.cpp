@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include "host/shell/win32/monitor_win.hpp"
 #include "host/system/app_folder.hpp"
 #include "host/system/com_error.hpp"
 #include "host/system/os_error.hpp"
@@ -140,6 +141,8 @@ void Win32Shell::emit_to_page(std::string json) {
         sink_(std::move(json));
     }
 }
+
+std::optional<Rect> Win32Shell::monitor_at(Point point) { return monitor_at_point(point); }
 
 Result<Point> Win32Shell::cursor_position() {
     POINT p{};
