@@ -257,6 +257,23 @@ if [ -n "$SCREENSHOT" ]; then
 fi
 stop_app
 
+# ---- portable mode: a marker beside the program keeps the data beside it ----
+mkdir -p "$scratch/portable"
+cp "$VELKARO" "$scratch/portable/velkaro"
+: >"$scratch/portable/velkaro.portable"
+installed="$VELKARO"
+VELKARO="$scratch/portable/velkaro"
+start_app
+check "a portable copy writes its state file beside the program" \
+    wait_until 10 test -f "$scratch/portable/velkaro-data/velkaro.json"
+check "and nothing into the per-user folder" test ! -e "$STATE"
+stop_app
+rm "$scratch/portable/velkaro.portable"
+start_app
+check "without the marker the same copy uses the per-user folder" wait_until 10 state_has '"group-common"'
+stop_app
+VELKARO="$installed"
+
 # ---- with a window manager: minimum size, closing with Alt+F4 ---------------
 openbox >/dev/null 2>&1 &
 openbox_pid=$!

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "host/shell/gtk/embedded_gtk.hpp"
-#include "host/system/app_folder.hpp"
+#include "host/system/data_folder.hpp"
 
 // Last: Xlib's macros (Status among them) would rename our own words.
 #include <gdk/gdkx.h>
@@ -268,7 +268,7 @@ void GtkShell::tear_down() {
 }
 
 Result<std::string> GtkShell::app_data_folder(std::string_view app_identifier) {
-    return velkaro::app_data_folder(app_identifier);
+    return velkaro::data_folder(app_identifier);
 }
 
 void GtkShell::emit_to_page(std::string json) {

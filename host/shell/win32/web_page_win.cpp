@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "host/system/com_error.hpp"
+#include "host/system/data_folder.hpp"
 #include "host/system/environment.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
@@ -95,6 +96,16 @@ std::wstring taken_text(LPWSTR text) {
 }
 
 Result<std::wstring> user_data_folder() {
+    // A portable copy keeps the web view's data beside its state file.
+    Result<std::string> program = program_folder();
+    if (!program) return fail(program.error());
+    Result<std::optional<std::string>> portable = portable_data_folder(*program);
+    if (!portable) return fail(portable.error());
+    if (*portable) {
+        std::optional<std::wstring> folder = utf8_to_wide(**portable);
+        if (!folder) return fail(com_error_text(HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION)));
+        return *folder + L"\\WebView2";
+    }
     PWSTR raw = nullptr;
     const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &raw);
     win::CoTaskText folder(raw);

@@ -3,7 +3,7 @@
 #include <ole2.h>
 
 #include "host/shell/win32/monitor_win.hpp"
-#include "host/system/app_folder.hpp"
+#include "host/system/data_folder.hpp"
 #include "host/system/com_error.hpp"
 #include "host/system/os_error.hpp"
 
@@ -131,7 +131,7 @@ void Win32Shell::tear_down() {
 }
 
 Result<std::string> Win32Shell::app_data_folder(std::string_view app_identifier) {
-    return velkaro::app_data_folder(app_identifier);
+    return velkaro::data_folder(app_identifier);
 }
 
 void Win32Shell::emit_to_page(std::string json) {
