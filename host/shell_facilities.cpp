@@ -51,6 +51,21 @@ void register_shell_facilities(CommandTable& table, Shell& shell) {
         if (!s) return fail(s.error());
         return write_json([&](JsonWriter& w) { write_members(w, {{"width", s->width}, {"height", s->height}}); });
     });
+    // What this platform offers the page beyond the common features, so that
+    // it shows no control that cannot work here.
+    table.add("shell.capabilities", {}, [](Args&) -> Result<std::string> {
+#ifdef _WIN32
+        constexpr bool run_as_administrator = true;
+#else
+        constexpr bool run_as_administrator = false;
+#endif
+        return write_json([&](JsonWriter& w) {
+            w.StartObject();
+            w.Key("runAsAdministrator");
+            w.Bool(run_as_administrator);
+            w.EndObject();
+        });
+    });
     table.add("shell.start_dragging", {}, [&shell](Args&) -> Result<std::string> {
         if (Status s = shell.start_dragging(); !s) return fail(s.error());
         return json_null();

@@ -35,6 +35,11 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
         if (!done) return fail(done.error());
         return json_null();
     });
+    table.add("launch_shortcut_as_admin", {{"shortcutId", ArgType::Text}}, [store](Args& a) -> Result<std::string> {
+        auto result = launch_shortcut_as_administrator(*store, a.text(0));
+        if (!result) return fail(result.error());
+        return to_json(*result);
+    });
 }
 
 void register_startup_command(CommandTable& table, const ShortcutContext&) {

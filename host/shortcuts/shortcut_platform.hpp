@@ -24,6 +24,19 @@ std::expected<std::string, std::string> candidate_icon_data_url(const IconCandid
 Status launch_target(const std::string& target, const std::string& arguments,
                      const std::optional<std::string>& working_directory);
 
+// Starts the target like launch_target, as administrator: the system asks
+// the user first. True once the system accepted the start, false when the
+// user declined (not an error: the user chose so). Error: the localized text;
+// always err.launch_failed where the platform has no such start.
+Result<bool> launch_target_elevated(const std::string& target, const std::string& arguments,
+                                    const std::optional<std::string>& working_directory);
+
+#ifdef _WIN32
+// What the shell's answer to an elevated start means: started (true),
+// declined by the user (ERROR_CANCELLED: false), or failed.
+Result<bool> elevated_start_outcome(bool started, unsigned long error);
+#endif
+
 // Shows the target in the desktop's file manager. Error: the localized text.
 Status open_location(const std::string& target);
 

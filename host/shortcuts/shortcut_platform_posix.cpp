@@ -236,6 +236,12 @@ Status launch_target(const std::string& target, const std::string& arguments,
     return {};
 }
 
+Result<bool> launch_target_elevated(const std::string&, const std::string&, const std::optional<std::string>&) {
+    // No desktop-independent way to ask for administrator rights; the page
+    // does not offer it here (shell.capabilities).
+    return fail(localize("err.launch_failed"));
+}
+
 Status open_location(const std::string& target) {
     const std::string path = absolute(target);
     const bool have_bus = environment_variable("DBUS_SESSION_BUS_ADDRESS").has_value() ||

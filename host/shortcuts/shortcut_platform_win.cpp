@@ -176,6 +176,34 @@ Status launch_target(const std::string& target, const std::string& arguments,
     return {};
 }
 
+Result<bool> launch_target_elevated(const std::string& target, const std::string& arguments,
+                                    const std::optional<std::string>& working_directory) {
+    auto file = utf8_to_wide(target);
+    auto parameters = utf8_to_wide(arguments);
+    std::optional<std::wstring> folder;
+    if (working_directory) folder = utf8_to_wide(*working_directory);
+    if (!file || !parameters || (working_directory && !folder)) return fail(localize("err.launch_failed"));
+    win::ComApartment apartment;
+    // The extended form of the same shell call, for its error code: a
+    // declined elevation prompt is ERROR_CANCELLED, which is no failure.
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = file->c_str();
+    info.lpParameters = parameters->c_str();
+    info.lpDirectory = folder ? folder->c_str() : nullptr;
+    info.nShow = SW_SHOWNORMAL;
+    const BOOL started = ::ShellExecuteExW(&info);
+    return elevated_start_outcome(started != FALSE, started ? ERROR_SUCCESS : ::GetLastError());
+}
+
+Result<bool> elevated_start_outcome(bool started, unsigned long error) {
+    if (started) return true;
+    if (error == ERROR_CANCELLED) return false;
+    return fail(localize("err.launch_failed"));
+}
+
 Status open_location(const std::string& target) {
     // explorer.exe from the Windows folder, never one found beside the host
     // or in its current folder.

@@ -64,24 +64,51 @@ Result<DeleteResult> delete_shortcut_file(const std::string& path, const std::st
     return DeleteResult{false, localize_with("msg.delete_failed", os_error_text(removed.error().code))};
 }
 
-Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id) {
+namespace {
+
+// The entry's target, and its working folder when it exists (else the
+// warning that it was left out).
+struct LaunchPlan {
+    ShortcutRecord record;
+    std::optional<std::string> folder;
+    std::string warning;
+};
+
+Result<LaunchPlan> plan_launch(const StateStore& store, std::string_view shortcut_id) {
     auto record = store.find_shortcut(shortcut_id);
     if (!record) return fail(record.error());
     if (holds_nul({record->targetPath, record->arguments, record->workingDirectory}))
         return fail(localize("err.path_nul"));
     if (!entry_present(record->targetPath)) return fail(localize("err.target_missing"));
-    std::optional<std::string> folder;
-    std::string warning;
-    const std::string& w = record->workingDirectory;
+    LaunchPlan plan{std::move(*record), std::nullopt, {}};
+    const std::string& w = plan.record.workingDirectory;
     if (!blank(w)) {
         if (entry_present(w))
-            folder = w;
+            plan.folder = w;
         else
-            warning = localize("warn.workdir_missing");
+            plan.warning = localize("warn.workdir_missing");
     }
-    auto started = launch_target(record->targetPath, record->arguments, folder);
+    return plan;
+}
+
+}  // namespace
+
+Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id) {
+    auto plan = plan_launch(store, shortcut_id);
+    if (!plan) return fail(plan.error());
+    auto started = launch_target(plan->record.targetPath, plan->record.arguments, plan->folder);
     if (!started) return fail(started.error());
-    return LaunchResult{true, warning};
+    return LaunchResult{true, plan->warning};
+}
+
+Result<LaunchResult> launch_shortcut_as_administrator(const StateStore& store, std::string_view shortcut_id) {
+    auto plan = plan_launch(store, shortcut_id);
+    if (!plan) return fail(plan.error());
+    auto started = launch_target_elevated(plan->record.targetPath, plan->record.arguments, plan->folder);
+    if (!started) return fail(started.error());
+    // Declined at the prompt: nothing started and nothing to warn about.
+    if (!*started) return LaunchResult{false, ""};
+    return LaunchResult{true, plan->warning};
 }
 
 Status open_target_folder(const StateStore& store, std::string_view shortcut_id) {

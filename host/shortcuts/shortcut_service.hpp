@@ -17,6 +17,9 @@ Result<std::string> extract_icon_data_url(const std::string& icon_path, const st
                                           std::int32_t icon_index);
 Result<DeleteResult> delete_shortcut_file(const std::string& path, const std::string& expected_path);
 Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id);
+// The same launch as administrator; launched is false when the user declined
+// the system's prompt.
+Result<LaunchResult> launch_shortcut_as_administrator(const StateStore& store, std::string_view shortcut_id);
 Status open_target_folder(const StateStore& store, std::string_view shortcut_id);
 Status set_launch_at_startup(bool enabled);
 

@@ -244,6 +244,36 @@ TEST_F(ShortcutsWin, LaunchPassesArgumentsAndWorkingFolder) {
     EXPECT_EQ(missing.error(), localize("err.launch_failed"));
 }
 
+// Wine has no elevation prompt; its shell takes the administrator verb and
+// starts the program, which is as far as a start here can go.
+TEST_F(ShortcutsWin, LaunchAsAdministratorGoesThroughTheShell) {
+    const std::string cmd = system_folder() + "\\cmd.exe";
+    auto started = launch_target_elevated(cmd, "/c echo elevated>out.txt", root.path());
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_TRUE(*started);
+    const std::string out = join_path(root.path(), "out.txt");
+    std::string text;
+    for (int i = 0; i < 200 && text.find('\n') == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = read_whole_file(out).value_or("");
+    }
+    EXPECT_EQ(text.substr(0, 8), "elevated");
+
+    auto missing = launch_target_elevated(join_path(root.path(), "none.exe"), "", std::nullopt);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), localize("err.launch_failed"));
+}
+
+TEST(ShortcutsWinElevation, ADeclinedPromptIsNoFailure) {
+    EXPECT_EQ(elevated_start_outcome(true, ERROR_SUCCESS), Result<bool>(true));
+    EXPECT_EQ(elevated_start_outcome(false, ERROR_CANCELLED), Result<bool>(false));
+    for (unsigned long error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_NO_ASSOCIATION}) {
+        Result<bool> outcome = elevated_start_outcome(false, error);
+        ASSERT_FALSE(outcome) << error;
+        EXPECT_EQ(outcome.error(), localize("err.launch_failed"));
+    }
+}
+
 TEST(ProcessWin, WaitsForExitCodesAndReportsMissingPrograms) {
     const std::string cmd = system_folder() + "\\cmd.exe";
     auto exited = run_and_wait({cmd, {"/c", "exit 3"}, {}}, std::chrono::seconds(30));

@@ -425,6 +425,19 @@ TEST_F(StoreFixture, LaunchFailures) {
     }
 }
 
+// This platform has no start as administrator: the entry is checked as for
+// a launch, and a present one still fails rather than starting unelevated.
+TEST_F(StoreFixture, LaunchAsAdministratorChecksTheEntryThenRefuses) {
+    save({entry("e1", dir.file("no-such-program"), "", ""), entry("e2", VELKARO_ARGV_RECORDER, "", "")});
+    const std::pair<const char*, const char*> cases[] = {
+        {"e1", "err.target_missing"}, {"E2", "err.record_missing"}, {"e2", "err.launch_failed"}};
+    for (const auto& [id, key] : cases) {
+        auto r = launch_shortcut_as_administrator(store, id);
+        ASSERT_FALSE(r) << id;
+        EXPECT_EQ(r.error(), localize(key)) << id;
+    }
+}
+
 TEST_F(StoreFixture, DocumentsAndFoldersGoToTheOpener) {
     test::write_text(dir.file("notes.txt"), "text");
     const std::string record = record_of("xdg-open");
@@ -543,7 +556,8 @@ TEST(CommandTable, RegistersTheCommandsInOrder) {
     std::vector<std::string> names;
     for (const auto& c : table.commands()) names.push_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"parse_shortcut", "extract_icon_data", "delete_shortcut_file",
-                                               "launch_shortcut", "open_target_folder", "set_launch_at_startup"}));
+                                               "launch_shortcut", "open_target_folder", "launch_shortcut_as_admin",
+                                               "set_launch_at_startup"}));
     const Command* extract = table.find("extract_icon_data");
     ASSERT_NE(extract, nullptr);
     ASSERT_EQ(extract->args.size(), 3u);
