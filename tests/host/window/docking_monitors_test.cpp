@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/bridge/command_table.hpp"
+#include "host/shell_facilities.hpp"
 #include "host/window/docking.hpp"
 #include "window_fixture.hpp"
 
@@ -96,6 +98,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{-2560, -400, 2560, 1440}, {0, 0, 1920, 1080}}, 0, "right", kWindow, {-440, -300},
                    {-420, -300}, {-4, -300}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The page measures its reveal band against the monitor the facility names.
+TEST_F(WindowFixture, TheMonitorFacilityNamesTheMonitorTheWindowDockedOn) {
+    CommandTable facilities;
+    register_shell_facilities(facilities, shell);
+    shell.monitors = {{0, 0, 1920, 1080}, {-1920, 0, 1920, 1080}};
+    place_window({-416, 200});
+    Args none({});
+    EXPECT_EQ(facilities.find("shell.current_monitor")->run(none),
+              Result<std::string>(R"({"x":0,"y":0,"width":1920,"height":1080})"));
+    place_window({-1000, 200});
+    EXPECT_EQ(facilities.find("shell.current_monitor")->run(none),
+              Result<std::string>(R"({"x":-1920,"y":0,"width":1920,"height":1080})"));
+}
 
 // Where the strip lies on no monitor, or the window is tucked away at no
 // edge of the monitor under it, the nearest monitor counts as before.
