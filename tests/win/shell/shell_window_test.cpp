@@ -238,6 +238,51 @@ TEST(ShellWindowDpiChange, MinimumFollowsTheNewDpi) {
     EXPECT_EQ(harness.client_size().cy, 690);
 }
 
+// A window hidden at an edge lies mostly beyond its monitor, which is how a
+// neighbour of another scale comes to rescale it: it takes the new size and
+// keeps a strip of four physical pixels on its monitor, whatever place the
+// system suggests. Wine has one monitor, so the message is sent by hand.
+TEST(ShellWindowDpiChange, AWindowHiddenAtAnEdgeKeepsItsStrip) {
+    ShellHarness harness(96u);
+    ASSERT_TRUE(harness.shell.create_main_window());
+    pump(50);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(harness.hwnd(), MONITOR_DEFAULTTONEAREST), &info));
+    const RECT m = info.rcMonitor;
+    struct Case {
+        const char* edge;
+        int x;  // expected outer position at 630 x 960
+        int y;
+    };
+    const int along = 120;
+    const Case cases[] = {
+        {"left", m.left - 630 + 4, m.top + along},
+        {"right", m.right - 4, m.top + along},
+        {"top", m.left + along, m.top - 960 + 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        ::SetWindowPos(harness.hwnd(), nullptr, m.left + along, m.top + along, 420, 640, SWP_NOZORDER);
+        ASSERT_EQ(harness.call("hide_docked_window", std::string(R"({"position":")") + c.edge + "\"}"),
+                  R"({"id":1,"ok":true,"value":null})");
+        RECT suggested{m.left + 50, m.top + 60, m.left + 50 + 630, m.top + 60 + 960};
+        ::SendMessageW(harness.hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+        const RECT r = harness.window_rect();
+        EXPECT_EQ(r.right - r.left, 630);
+        EXPECT_EQ(r.bottom - r.top, 960);
+        EXPECT_EQ(r.left, c.x);
+        EXPECT_EQ(r.top, c.y);
+        ::SendMessageW(harness.hwnd(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    }
+    // A free window goes where the system suggests.
+    ::SetWindowPos(harness.hwnd(), nullptr, m.left + along, m.top + along, 420, 640, SWP_NOZORDER);
+    RECT suggested{m.left + 50, m.top + 60, m.left + 50 + 630, m.top + 60 + 960};
+    ::SendMessageW(harness.hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(harness.window_rect().left, m.left + 50);
+    EXPECT_EQ(harness.window_rect().top, m.top + 60);
+}
+
 // ---- the tray -----------------------------------------------------------------
 
 std::wstring menu_label(HMENU menu, int position) {
