@@ -65,7 +65,7 @@ private:
     bool actions_ok_ = false;
 };
 
-// The system reads each text up to its first NUL: a child spec holding one
+// The system reads each text up to its first NUL: a child description holding one
 // would start something else than it says.
 bool holds_nul(const ChildSpec& child) {
     auto has = [](const std::string& s) { return s.find('\0') != std::string::npos; };

@@ -44,8 +44,8 @@ Result<std::optional<std::string>> Win32Shell::choose_file(const FileChooserRequ
     // The link itself is what is chosen, never the file it points to.
     options |= FOS_NODEREFERENCELINKS | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST;
     if (hr = dialog->SetOptions(options); FAILED(hr)) return failed("file chooser options", hr);
-    const COMDLG_FILTERSPEC spec{filter_name->c_str(), pattern.c_str()};
-    if (hr = dialog->SetFileTypes(1, &spec); FAILED(hr)) return failed("file chooser filter", hr);
+    const COMDLG_FILTERSPEC shortcut_filter{filter_name->c_str(), pattern.c_str()};
+    if (hr = dialog->SetFileTypes(1, &shortcut_filter); FAILED(hr)) return failed("file chooser filter", hr);
     if (hr = dialog->SetTitle(title->c_str()); FAILED(hr)) return failed("file chooser title", hr);
 
     HWND owner = main_ ? main_->hwnd() : nullptr;
