@@ -214,7 +214,6 @@ Section "un.${PRODUCT}" UnSecProgram
       DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
     ${EndIf}
   ${EndIf}
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 
   ; The web view's data is the program's, not the user's.
   RMDir /r "${WEBVIEW_DIR}\WebView2"
@@ -224,6 +223,13 @@ SectionEnd
 Section /o "un.$(REMOVE_LIBRARY)" UnSecLibrary
   RMDir /r "${LIBRARY_DIR}"
   RMDir /r "${WEBVIEW_DIR}"
+SectionEnd
+
+; The entry in the list of installed programs goes last: an uninstall that is
+; stopped half-way can still be started again from there, and whoever waits
+; for the entry to go knows that everything else has gone before it.
+Section "-un.Forget"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
 
 ; After the sections, whose numbers it needs.
