@@ -46,6 +46,7 @@ export const deDE = defineDictionary({
   'settings.clear': 'Daten löschen',
   'settings.version': 'Version {version}',
   'menu.open': 'Öffnen',
+  'menu.runAsAdministrator': 'Als Administrator ausführen',
   'menu.edit': 'Bearbeiten',
   'menu.unfavorite': 'Aus Favoriten entfernen',
   'menu.favorite': 'Zu Favoriten hinzufügen',

@@ -46,6 +46,7 @@ export const enUS = defineDictionary({
   'settings.clear': 'Clear data',
   'settings.version': 'Version {version}',
   'menu.open': 'Open',
+  'menu.runAsAdministrator': 'Run as administrator',
   'menu.edit': 'Edit',
   'menu.unfavorite': 'Remove from Favorites',
   'menu.favorite': 'Add to Favorites',

@@ -46,6 +46,7 @@ export const esES = defineDictionary({
   'settings.clear': 'Borrar datos',
   'settings.version': 'Versión {version}',
   'menu.open': 'Abrir',
+  'menu.runAsAdministrator': 'Ejecutar como administrador',
   'menu.edit': 'Editar',
   'menu.unfavorite': 'Quitar de Favoritos',
   'menu.favorite': 'Añadir a Favoritos',

@@ -46,6 +46,7 @@ export const frFR = defineDictionary({
   'settings.clear': 'Effacer les données',
   'settings.version': 'Version {version}',
   'menu.open': 'Ouvrir',
+  'menu.runAsAdministrator': 'Exécuter en tant qu’administrateur',
   'menu.edit': 'Modifier',
   'menu.unfavorite': 'Retirer des favoris',
   'menu.favorite': 'Ajouter aux favoris',

@@ -46,6 +46,7 @@ export const jaJP = defineDictionary({
   'settings.clear': 'データを消去',
   'settings.version': 'バージョン {version}',
   'menu.open': '開く',
+  'menu.runAsAdministrator': '管理者として実行',
   'menu.edit': '編集',
   'menu.unfavorite': 'お気に入りから削除',
   'menu.favorite': 'お気に入りに追加',

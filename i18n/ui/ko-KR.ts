@@ -46,6 +46,7 @@ export const koKR = defineDictionary({
   'settings.clear': '데이터 지우기',
   'settings.version': '버전 {version}',
   'menu.open': '열기',
+  'menu.runAsAdministrator': '관리자 권한으로 실행',
   'menu.edit': '편집',
   'menu.unfavorite': '즐겨찾기에서 제거',
   'menu.favorite': '즐겨찾기에 추가',

@@ -46,6 +46,7 @@ export const ptBR = defineDictionary({
   'settings.clear': 'Limpar dados',
   'settings.version': 'Versão {version}',
   'menu.open': 'Abrir',
+  'menu.runAsAdministrator': 'Executar como administrador',
   'menu.edit': 'Editar',
   'menu.unfavorite': 'Remover dos Favoritos',
   'menu.favorite': 'Adicionar aos Favoritos',

@@ -46,6 +46,7 @@ export const ruRU = defineDictionary({
   'settings.clear': 'Очистить данные',
   'settings.version': 'Версия {version}',
   'menu.open': 'Открыть',
+  'menu.runAsAdministrator': 'Запуск от имени администратора',
   'menu.edit': 'Изменить',
   'menu.unfavorite': 'Убрать из избранного',
   'menu.favorite': 'Добавить в избранное',

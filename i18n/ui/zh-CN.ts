@@ -46,6 +46,7 @@ export const zhCN = {
   'settings.clear': '清除数据',
   'settings.version': '版本 {version}',
   'menu.open': '打开',
+  'menu.runAsAdministrator': '以管理员身份运行',
   'menu.edit': '编辑',
   'menu.unfavorite': '从常用中移除',
   'menu.favorite': '添加到常用',

@@ -46,6 +46,7 @@ export const zhTW = defineDictionary({
   'settings.clear': '清除資料',
   'settings.version': '版本 {version}',
   'menu.open': '開啟',
+  'menu.runAsAdministrator': '以系統管理員身分執行',
   'menu.edit': '編輯',
   'menu.unfavorite': '從常用移除',
   'menu.favorite': '加入常用',

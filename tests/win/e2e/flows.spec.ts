@@ -207,6 +207,17 @@ test.describe.serial('velkaro.exe with its page', () => {
     expect(args).toEqual(['--first', 'two words']);
   });
 
+  test('the entry menu offers to run as administrator, which starts the target through the elevation verb', async () => {
+    rmSync(unixPath(RECORD_FILE), { force: true });
+    const page = s.standin.view;
+    await page.locator('.shortcut-tile', { hasText: 'Recorder One' }).click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Run as administrator' }).click();
+    await expect(page.locator('.toast')).toHaveText('Launched');
+    await expect.poll(() => existsSync(unixPath(RECORD_FILE)), { timeout: 15_000 }).toBe(true);
+    const [, ...args] = readFileSync(unixPath(RECORD_FILE), 'utf8').trimEnd().split('\n');
+    expect(args).toEqual(['--first', 'two words']);
+  });
+
   test('edit: a new name is stored', async () => {
     const page = s.standin.view;
     await page.locator('.shortcut-tile', { hasText: 'Recorder Two' }).click({ button: 'right' });

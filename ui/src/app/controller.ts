@@ -1,7 +1,7 @@
 // The controller: one object for the view, made of one module per concern. Components
 // render its state and forward events here; the rules themselves live in ../model.
 import { t, type MessageKey } from '../i18n';
-import { createCore, type Deps } from './core';
+import { createCore, type Capabilities, type Deps } from './core';
 import { createDock, REVEAL_MS, SNAP_MS } from './dock';
 import { createEntries } from './entries';
 import { createGroups } from './groups';
@@ -42,11 +42,22 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
     search.onKeydown(event as KeyboardEvent);
   }
 
+  /** A host that does not answer offers nothing beyond the common features. */
+  async function loadCapabilities(): Promise<void> {
+    try {
+      const answer = await deps.invoke<Partial<Capabilities> | null>('shell.capabilities');
+      state.capabilities = { runAsAdministrator: answer?.runAsAdministrator === true };
+    } catch {
+      state.capabilities = { runAsAdministrator: false };
+    }
+  }
+
   async function continueStartup(): Promise<void> {
     if (continued) return;
     continued = true;
     await core.applyLanguage();
     void core.hydrateMissingShortcutIcons();
+    void loadCapabilities();
     try {
       await deps.invoke('set_window_always_on_top', { enabled: state.data.settings.alwaysOnTop });
     } catch {

@@ -66,6 +66,12 @@ export interface ViewState {
   focusedId: string | null;
   /** The platform's file chooser is open: leaving the view then is no reason to hide. */
   chooserOpen: boolean;
+  /** What this platform offers beyond the common features; off until the host says otherwise. */
+  capabilities: Capabilities;
+}
+
+export interface Capabilities {
+  runAsAdministrator: boolean;
 }
 
 export const INFO_FIELDS: (keyof ShortcutInfo)[] = [
@@ -110,6 +116,7 @@ export function createCore(deps: Deps) {
     query: '',
     focusedId: null,
     chooserOpen: false,
+    capabilities: { runAsAdministrator: false },
   });
 
   const groupsInOrder = computed(() => sortedGroups(state.data.groups));

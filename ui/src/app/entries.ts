@@ -13,22 +13,33 @@ export function createEntries(core: Core, hideToTray: () => Promise<void>) {
   const { state, deps, notify, saveState, closeContextMenu, currentEntry } = core;
   const { invoke, dialogs } = deps;
 
-  async function launch(entry: ShortcutRecord): Promise<void> {
+  async function start(command: 'launch_shortcut' | 'launch_shortcut_as_admin', entry: ShortcutRecord): Promise<void> {
     closeContextMenu();
     let result: LaunchResult;
     try {
-      result = await invoke<LaunchResult>('launch_shortcut', { shortcutId: entry.id });
+      result = await invoke<LaunchResult>(command, { shortcutId: entry.id });
     } catch (error) {
       notify(errorText(error));
       return;
     }
+    // Declined at the system's elevation prompt: the user chose so, nothing to report.
+    if (result && result.launched === false) return;
     notify(result?.warning || t('msg.launched'));
     if (state.data.settings.hideAfterLaunch) await hideToTray();
+  }
+
+  function launch(entry: ShortcutRecord): Promise<void> {
+    return start('launch_shortcut', entry);
   }
 
   async function menuLaunch(): Promise<void> {
     const entry = state.contextMenu.shortcut;
     if (entry) await launch(entry);
+  }
+
+  async function menuLaunchAsAdministrator(): Promise<void> {
+    const entry = state.contextMenu.shortcut;
+    if (entry && state.capabilities.runAsAdministrator) await start('launch_shortcut_as_admin', entry);
   }
 
   function startEdit(entry: ShortcutRecord): void {
@@ -149,6 +160,7 @@ export function createEntries(core: Core, hideToTray: () => Promise<void>) {
   return {
     launch,
     menuLaunch,
+    menuLaunchAsAdministrator,
     startEdit,
     saveShortcutEdit,
     cancelEdit,

@@ -56,6 +56,8 @@ test.describe('the app\'s own dialogs', () => {
     await page.locator('.shortcut-tile').focus();
     await page.keyboard.press('Shift+F10');
     await expect(page.locator('.context-menu .menu-item').first()).toBeFocused();
+    // This host has no elevation prompt, so the menu does not offer one.
+    await expect(page.getByRole('menuitem', { name: 'Run as administrator' })).toHaveCount(0);
     for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowDown');
     await expect(page.locator('.context-menu .menu-item').nth(5)).toHaveText('Move to group');
     await page.keyboard.press('Enter');

@@ -37,6 +37,7 @@ export class FakeHost {
     for (const cmd of ['set_window_always_on_top', 'set_launch_at_startup', 'minimize_window', 'hide_window_to_tray', 'exit_app', 'show_docked_window', 'hide_docked_window', 'open_target_folder', 'shell.start_dragging']) {
       this.on(cmd, () => null);
     }
+    this.on('shell.capabilities', () => ({ runAsAdministrator: false }));
     this.on('snap_window_if_near_edge', () => ({ docked: false, position: 'none' }));
     this.on('extract_icon_data', () => {
       throw new HostError('no icon');

@@ -203,6 +203,45 @@ describe('entry operations', () => {
     c.destroy();
   });
 
+  it('run as administrator is offered only where the host says so, and a declined prompt says nothing', async () => {
+    const plainHost = new FakeHost(stateWith({ shortcuts: [entry({ id: 'a' })] }));
+    const plain = await started(plainHost);
+    await settle();
+    expect(plainHost.count('shell.capabilities')).toBe(1);
+    expect(plain.state.capabilities.runAsAdministrator).toBe(false);
+    plain.state.contextMenu = { open: true, x: 0, y: 0, type: 'shortcut', shortcut: plain.state.data.shortcuts[0], group: null, fromKeyboard: false };
+    await plain.menuLaunchAsAdministrator();
+    expect(plainHost.count('launch_shortcut_as_admin')).toBe(0);
+    plain.destroy();
+
+    const host = new FakeHost(stateWith({ shortcuts: [entry({ id: 'a' })], settings: { ...defaultSettings(), hideAfterLaunch: true } }))
+      .on('shell.capabilities', () => ({ runAsAdministrator: true }))
+      .on('launch_shortcut_as_admin', () => ({ launched: false, warning: '' }));
+    const c = await started(host);
+    await vi.waitFor(() => expect(c.state.capabilities.runAsAdministrator).toBe(true));
+    const open = (): void => {
+      c.state.contextMenu = { open: true, x: 0, y: 0, type: 'shortcut', shortcut: c.state.data.shortcuts[0], group: null, fromKeyboard: false };
+    };
+    open();
+    await c.menuLaunchAsAdministrator();
+    expect(c.state.toast).toBe('');
+    expect(c.state.contextMenu.open).toBe(false);
+    expect(host.count('hide_window_to_tray')).toBe(0);
+
+    host.on('launch_shortcut_as_admin', () => ({ launched: true, warning: '' }));
+    open();
+    await c.menuLaunchAsAdministrator();
+    expect(c.state.toast).toBe('Launched');
+    expect(host.sent('launch_shortcut_as_admin').map((s) => s.args)).toEqual([{ shortcutId: 'a' }, { shortcutId: 'a' }]);
+    expect(host.count('hide_window_to_tray')).toBe(1);
+
+    host.fail('launch_shortcut_as_admin', 'No such file');
+    open();
+    await c.menuLaunchAsAdministrator();
+    expect(c.state.toast).toBe('No such file');
+    c.destroy();
+  });
+
   it('an edit of the name alone keeps the icon; a new target empties and refetches it', async () => {
     const icon = 'data:image/png;base64,QQ==';
     const host = new FakeHost(stateWith({ shortcuts: [entry({ id: 'a', iconDataUrl: icon, iconIndex: 4, iconPath: 'C:\\i.ico' })] }))
@@ -473,7 +512,7 @@ describe('dock controller', () => {
     return host;
   }
   const dockCalls = (host: FakeHost) =>
-    host.names().filter((n) => n.startsWith('shell.') || n.includes('docked') || n.startsWith('snap'));
+    host.names().filter((n) => (n.startsWith('shell.') && n !== 'shell.capabilities') || n.includes('docked') || n.startsWith('snap'));
 
   it.each([
     [{ autoHideWhenDocked: false, dockPosition: 'top' }],
