@@ -10,6 +10,7 @@
 #include "host/state/state_json.hpp"
 #include "i18n/host/catalog.hpp"
 #include "test_folder.hpp"
+#include "tests/host/host_under_test.hpp"
 
 namespace velkaro {
 namespace {
@@ -163,19 +164,9 @@ TEST_F(BridgeTest, AnAnswerIsValidUtf8WhateverTheCommandSaid) {
     EXPECT_EQ(answer, "{\"id\":1,\"ok\":false,\"error\":\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end\"}");
 }
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public testing::HostUnderTest {
 protected:
     void TearDown() override { normalize_language("en-US"); }
-    TestFolder folder;
-    SimulatedShell shell{folder.path()};
-    StateStore store = make_state_store(shell);
-    HostContext context{shell, store};
-    CommandTable table = [this] {
-        CommandTable t;
-        register_host_commands(t, context);
-        return t;
-    }();
-    Bridge bridge{table};
 };
 
 TEST_F(CommandsTest, SaveRefusedByTheBridgeLeavesTheFileUntouched) {

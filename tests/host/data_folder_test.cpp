@@ -38,6 +38,12 @@ TEST_P(PortableMarkerTest, OnlyAFileNamedAsTheMarkerMakesTheCopyPortable) {
     }
 }
 
+#ifdef _WIN32
+constexpr bool kNamesIgnoreCase = true;
+#else
+constexpr bool kNamesIgnoreCase = false;
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Markers, PortableMarkerTest,
     ::testing::Values(
@@ -51,11 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Names compare the file system's way.
         MarkerCase{"other_case_of_the_name",
                    [](const std::string& p) { testing::write_text(p + "/Velkaro.Portable", ""); },
-#ifdef _WIN32
-                   true},
-#else
-                   false},
-#endif
+                   kNamesIgnoreCase},
         MarkerCase{"data_folder_alone", [](const std::string& p) { std::filesystem::create_directory(p + "/velkaro-data"); },
                    false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 #include "host/shell/headless/simulated_shell.hpp"
 #include "host/state/state_json.hpp"
 #include "test_folder.hpp"
+#include "tests/host/host_under_test.hpp"
 
 namespace velkaro {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using testing::read_text;
 using testing::TestFolder;
 
-class HostileRequests : public ::testing::Test {
+class HostileRequests : public testing::HostUnderTest {
 protected:
     void SetUp() override {
         shell.on_exit_now = [](int) {
@@ -49,16 +50,6 @@ protected:
         return {};
     }
 
-    TestFolder folder;
-    SimulatedShell shell{folder.path()};
-    StateStore store = make_state_store(shell);
-    HostContext context{shell, store};
-    CommandTable table = [this] {
-        CommandTable t;
-        register_host_commands(t, context);
-        return t;
-    }();
-    Bridge bridge{table};
     std::string before;
 };
 

@@ -11,6 +11,7 @@
 #include "host/state/state_json.hpp"
 #include "host/state_recovery.hpp"
 #include "tests/host/test_folder.hpp"
+#include "tests/host/host_under_test.hpp"
 
 namespace velkaro {
 namespace {
@@ -25,18 +26,8 @@ const std::string kNewState =
     R"("launchAtStartup":false,"hideAfterLaunch":false,"showGroupBar":true,"dockPosition":"none",)"
     R"("isPinned":false,"windowWidth":420,"windowHeight":640,"language":"system"}})";
 
-class RecoveryTest : public ::testing::Test {
+class RecoveryTest : public testing::HostUnderTest {
 protected:
-    TestFolder folder;
-    SimulatedShell shell{folder.path()};
-    StateStore store = make_state_store(shell);
-    HostContext context{shell, store};
-    CommandTable table = [this] {
-        CommandTable t;
-        register_host_commands(t, context);
-        return t;
-    }();
-    Bridge bridge{table};
 
     std::string replace() {
         return bridge.handle(R"({"id":1,"cmd":"replace_unreadable_state","args":{"state":)" + kNewState + "}}");
