@@ -183,6 +183,22 @@ private:
     I* p_ = nullptr;
 };
 
+// An owner of a reference the caller already holds, such as the one a new
+// object starts with.
+template <class I>
+ComPtr<I> adopt(I* p) {
+    ComPtr<I> out;
+    *out.put() = p;
+    return out;
+}
+
+// An owner of a reference of its own to an object borrowed from a caller.
+template <class I>
+ComPtr<I> share(I* p) {
+    if (p) p->AddRef();
+    return adopt(p);
+}
+
 // COM for the calling thread for one scope. A thread already in the other
 // apartment kind keeps it (RPC_E_CHANGED_MODE): COM is usable there, and
 // only a successful call is balanced by CoUninitialize.

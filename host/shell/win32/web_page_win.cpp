@@ -70,17 +70,7 @@ private:
 
 template <class Interface, class A, class B>
 win::ComPtr<Interface> make_handler(std::function<HRESULT(A, B)> fn) {
-    win::ComPtr<Interface> out;
-    *out.put() = new Handler<Interface, A, B>(std::move(fn));
-    return out;
-}
-
-template <class I>
-win::ComPtr<I> hold(I* p) {
-    win::ComPtr<I> out;
-    if (p) p->AddRef();
-    *out.put() = p;
-    return out;
+    return win::adopt<Interface>(new Handler<Interface, A, B>(std::move(fn)));
 }
 
 template <class I>
@@ -243,7 +233,7 @@ HRESULT WebPage::State::create() {
                     s->creation_failed("the web view's environment", FAILED(result) ? result : E_POINTER);
                     return S_OK;
                 }
-                s->environment = hold(made);
+                s->environment = win::share(made);
                 auto on_controller = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
                     std::function<HRESULT(HRESULT, ICoreWebView2Controller*)>(
                         [weak](HRESULT made_hr, ICoreWebView2Controller* controller) -> HRESULT {
@@ -277,7 +267,7 @@ void WebPage::State::creation_failed(const char* step, HRESULT hr) {
 }
 
 HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
-    controller = hold(made);
+    controller = win::share(made);
     page_spoke = false;
     HRESULT hr = controller->get_CoreWebView2(view.put());
     if (FAILED(hr)) return hr;

@@ -118,17 +118,7 @@ private:
 
 template <class T, class... Args>
 win::ComPtr<T> make(Args&&... args) {
-    win::ComPtr<T> out;
-    *out.put() = new T(std::forward<Args>(args)...);
-    return out;
-}
-
-template <class I>
-win::ComPtr<I> hold(I* p) {
-    win::ComPtr<I> out;
-    if (p) p->AddRef();
-    *out.put() = p;
-    return out;
+    return win::adopt(new T(std::forward<Args>(args)...));
 }
 
 // Handlers of one event, called in the order they were added.
@@ -138,7 +128,7 @@ public:
     HRESULT add(Handler* handler, EventRegistrationToken* token) {
         if (handler == nullptr) return E_INVALIDARG;
         const std::int64_t id = ++next_;
-        entries_.emplace_back(id, hold(handler));
+        entries_.emplace_back(id, win::share(handler));
         if (token) token->value = id;
         return S_OK;
     }
@@ -268,7 +258,7 @@ private:
 class Response final : public Object<ICoreWebView2WebResourceResponse> {
 public:
     Response(IStream* content, int status, std::wstring reason, std::wstring headers)
-        : content_(hold(content)), status_(status), reason_(std::move(reason)), headers_(std::move(headers)) {}
+        : content_(win::share(content)), status_(status), reason_(std::move(reason)), headers_(std::move(headers)) {}
 
     // The whole content from its start; the stream is the program's.
     std::vector<std::uint8_t> body() const {
@@ -313,7 +303,7 @@ public:
         if (response == nullptr) return S_OK;
         Response* ours = nullptr;
         if (FAILED(response->QueryInterface(kIidStandinResponse, reinterpret_cast<void**>(&ours)))) return E_INVALIDARG;
-        *response_.put() = ours;
+        response_ = win::adopt(ours);
         return S_OK;
     }
     Response* response() const { return response_.get(); }
@@ -437,7 +427,7 @@ public:
             w.String(utf8(script));
         });
         if (handler) {
-            win::ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> later = hold(handler);
+            win::ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> later = win::share(handler);
             const std::wstring id = std::to_wstring(++scripts_);
             relay_post([later = std::make_shared<decltype(later)>(std::move(later)), id] {
                 (*later)->Invoke(S_OK, id.c_str());
@@ -519,7 +509,7 @@ public:
         if (!filtered) return {};
         auto args = make<WebResourceRequestedArgs>(uri, method);
         web_resource_requested_.raise(this, args.get());
-        return hold(args->response());
+        return win::share(args->response());
     }
 
 protected:
@@ -757,10 +747,10 @@ public:
         if (handler == nullptr) return E_POINTER;
         if (!::IsWindow(parent)) return E_INVALIDARG;
         auto later = std::make_shared<win::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>>(
-            hold(handler));
+            win::share(handler));
         relay_post([later, parent] {
             auto controller = make<Controller>(parent);
-            current_controller() = hold(controller.get());
+            current_controller() = win::share(controller.get());
             send([&](JsonWriter& w) {
                 w.Key("t");
                 w.String("controller");
@@ -832,7 +822,7 @@ void on_harness_line(std::string line) {
     const std::string type = text_of(message, "t");
     const rapidjson::Value* id_value = member(message, "id");
     const std::int64_t id = id_value && id_value->IsInt64() ? id_value->GetInt64() : 0;
-    win::ComPtr<Controller> controller = hold(current_controller().get());
+    win::ComPtr<Controller> controller = win::share(current_controller().get());
     WebView* view = controller && !controller->closed() ? controller->view() : nullptr;
 
     if (type == "navigationStarting") {
@@ -896,7 +886,7 @@ HRESULT create_environment(const char* entry, PCWSTR browser_folder, PCWSTR user
                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     if (handler == nullptr) return E_POINTER;
     auto later = std::make_shared<win::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>>(
-        hold(handler));
+        win::share(handler));
     // VELKARO_WV2_STANDIN_ENVIRONMENTS=N: environments after the Nth fail,
     // as a runtime whose browser process no longer starts.
     static int made = 0;
