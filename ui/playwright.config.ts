@@ -1,7 +1,5 @@
 import { defineConfig } from '@playwright/test';
-
-// Debian's Chromium; Playwright's own browsers are never downloaded.
-const chromium = process.env.VELKARO_CHROMIUM ?? '/usr/lib/chromium/chromium';
+import { chromiumLaunchOptions } from './playwright.chromium';
 
 export default defineConfig({
   testDir: 'tests/e2e',
@@ -15,18 +13,6 @@ export default defineConfig({
     browserName: 'chromium',
     headless: true,
     viewport: { width: 420, height: 640 },
-    launchOptions: {
-      executablePath: chromium,
-      args: [
-        '--headless',
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
-    },
+    launchOptions: chromiumLaunchOptions,
   },
 });

@@ -1,9 +1,7 @@
 import { defineConfig } from '@playwright/test';
+import { chromiumLaunchOptions } from '../../../ui/playwright.chromium';
 
-// Debian's Chromium, as for the view's own end-to-end tests. One worker: the
-// flows share one Wine prefix and one program at a time.
-const chromium = process.env.VELKARO_CHROMIUM ?? '/usr/lib/chromium/chromium';
-
+// One worker: the flows share one Wine prefix and one program at a time.
 export default defineConfig({
   testDir: '.',
   testMatch: /.*\.spec\.ts$/,
@@ -16,18 +14,6 @@ export default defineConfig({
   use: {
     browserName: 'chromium',
     headless: true,
-    launchOptions: {
-      executablePath: chromium,
-      args: [
-        '--headless',
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-quic',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
-    },
+    launchOptions: chromiumLaunchOptions,
   },
 });
