@@ -184,6 +184,36 @@ check "the first instance brings its window back" wait_until 5 mapped
 check "the first instance keeps running" kill -0 "$first_pid"
 check "there is still one window" test "$(xdotool search --onlyvisible --name '^Velkaro$' | wc -l)" -eq 1
 
+# ---- a second start while the first is still starting ----------------------
+# The tray and the window's icon come after the page's first request: a start
+# that arrives before then still finds the first instance and hands over.
+tray_click "Exit"
+wait_until 10 app_exited
+exit_code 0
+start_app_now() {  # like start_app, without waiting for the window
+    app_case=$((app_case + 1))
+    local home="$scratch/case$app_case"
+    mkdir -p "$home/data/com.velkaro.app" "$home/run"
+    chmod 700 "$home/run"
+    export XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" HOME="$home"
+    STATE="$XDG_DATA_HOME/com.velkaro.app/velkaro.json"
+    "$VELKARO" >"$home/out.log" 2>&1 &
+    APP_PID=$!
+}
+start_app_now
+wait_until 5 bus_has_app
+[ -e "$STATE" ] && echo "# (the page had already asked when the second start came)"
+timeout 10 "$VELKARO" >/dev/null 2>&1
+check "a second start during the first's start-up hands over and ends with 0" test $? -eq 0
+APP_WIN=""
+found_window() { APP_WIN=$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Velkaro$' 2>/dev/null | head -1); [ -n "$APP_WIN" ]; }
+check "the first instance shows its one window" wait_until 10 found_window
+check "its tray comes after the page's first request" wait_until 10 \
+    bash -c "$(declare -f tray_layout tray_labels); MENU=$MENU; [ \"\$(tray_labels)\" = 'Show window|Hide to tray|Exit' ]"
+check "and its window gets the application icon" wait_until 5 \
+    bash -c "xprop -id $APP_WIN _NET_WM_ICON 2>/dev/null | grep -q CARDINAL"
+first_pid=$APP_PID
+
 # ---- docking moves the real window -----------------------------------------
 xdotool mousemove 1000 900
 xdotool windowmove "$APP_WIN" 300 20

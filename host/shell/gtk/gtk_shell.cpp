@@ -1,9 +1,11 @@
 #include "host/shell/gtk/gtk_shell.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 
 #include "host/shell/gtk/embedded_gtk.hpp"
+#include "host/shell/gtk/startup_trace_gtk.hpp"
 #include "host/system/data_folder.hpp"
 
 // Last: Xlib's macros (Status among them) would rename our own words.
@@ -23,6 +25,8 @@ constexpr int kMinimumHeight = 460;
 constexpr const char* kNotX11 = "the display server does not let a program place or find its windows";
 constexpr const char* kNoWindowManager = "no window manager is running to minimize the window";
 constexpr const char* kNotRealized = "the window has no native window yet";
+// A page that has loaded but asks nothing still gets its tray after this long.
+constexpr guint kDeferredFallbackMs = 1000;
 
 GObjectPtr<GdkPixbuf> pixbuf_from_png(std::span<const unsigned char> png) {
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()),
@@ -184,15 +188,26 @@ Status GtkMainWindow::start_move_drag() {
 
 // ---- the shell ------------------------------------------------------------
 
-GtkShell::GtkShell(GtkApplication* application, bool automation)
+GtkShell::GtkShell(GApplication* application, bool automation)
     : application_(application), automation_(automation) {}
 
 GtkShell::~GtkShell() { tear_down(); }
 
 Status GtkShell::create_main_window(Page::RequestHandler on_request) {
     page_ = std::make_unique<Page>(std::move(on_request), automation_);
+    startup_mark("web view made");
+    page_->on_first_answer([this] { schedule_deferred_work(); });
+    page_->on_loaded([this] {
+        if (deferred_done_ || deferred_fallback_) return;
+        deferred_fallback_.set(g_timeout_add(kDeferredFallbackMs, [](gpointer self) -> gboolean {
+            auto* shell = static_cast<GtkShell*>(self);
+            shell->deferred_fallback_.forget();
+            shell->run_deferred_work();
+            return G_SOURCE_REMOVE;
+        }, this));
+    });
 
-    window_ = gtk_application_window_new(application_);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, kProductName);
     gtk_window_set_decorated(window, FALSE);
@@ -203,17 +218,18 @@ Status GtkShell::create_main_window(Page::RequestHandler on_request) {
     hints.min_width = kMinimumWidth;
     hints.min_height = kMinimumHeight;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    set_window_icons(window);
     gtk_container_add(GTK_CONTAINER(window), page_->widget());
 
     main_ = std::make_unique<GtkMainWindow>(window, *page_);
-    // Closed by the system (Alt+F4, the taskbar): the window goes, and with
-    // the application's only window gone the application ends.
+    // The window keeps the application running. Closed by the system
+    // (Alt+F4, the taskbar), it goes, and with it the application.
+    g_application_hold(application_);
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* shell = static_cast<GtkShell*>(self);
                          shell->main_.reset();
                          shell->window_ = nullptr;
                          if (shell->page_) shell->page_->detach();
+                         g_application_release(shell->application_);
                      }),
                      this);
 
@@ -221,6 +237,35 @@ Status GtkShell::create_main_window(Page::RequestHandler on_request) {
     gtk_widget_show_all(window_);
     gtk_window_present(window);
     return {};
+}
+
+void GtkShell::schedule_deferred_work() {
+    if (deferred_done_ || deferred_idle_) return;
+    // After the answer has gone out and whatever the loop has waiting.
+    deferred_idle_.set(g_idle_add_full(G_PRIORITY_LOW, [](gpointer self) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->deferred_idle_.forget();
+        shell->run_deferred_work();
+        return G_SOURCE_REMOVE;
+    }, this, nullptr));
+}
+
+void GtkShell::run_deferred_work() {
+    if (deferred_done_) return;
+    deferred_done_ = true;
+    deferred_idle_.reset();
+    deferred_fallback_.reset();
+    if (window_) set_window_icons(GTK_WINDOW(window_));
+    if (pending_tray_) {
+        TrayConfig config = std::move(*pending_tray_);
+        pending_tray_.reset();
+        if (Status made = make_tray(std::move(config)); !made) {
+            // As when the set-up step fails: the application does not go on.
+            std::fprintf(stderr, "%s\n", made.error().c_str());
+            request_exit(1);
+        }
+    }
+    startup_mark("deferred work done");
 }
 
 ShellWindow* GtkShell::window(std::string_view label) {
@@ -231,7 +276,15 @@ ShellWindow* GtkShell::window(std::string_view label) {
 Result<TrayMenu> GtkShell::build_menu(std::vector<TrayMenuItem> items) { return TrayMenu{std::move(items)}; }
 
 Status GtkShell::create_tray(TrayConfig config) {
-    if (tray_) return fail("the tray icon exists already");
+    if (tray_ || pending_tray_) return fail("the tray icon exists already");
+    if (!deferred_done_) {
+        pending_tray_ = std::move(config);
+        return {};
+    }
+    return make_tray(std::move(config));
+}
+
+Status GtkShell::make_tray(TrayConfig config) {
     if (icon_path_.empty()) {
         Result<std::string> path = tray_icon_file();
         if (!path) return fail(path.error());
@@ -240,13 +293,21 @@ Status GtkShell::create_tray(TrayConfig config) {
     Result<std::unique_ptr<GtkTray>> tray = GtkTray::create(std::move(config), icon_path_);
     if (!tray) return fail(tray.error());
     tray_ = std::move(*tray);
+    startup_mark("tray made");
     return {};
 }
 
-bool GtkShell::has_tray(std::string_view id) { return tray_ && tray_->id() == id; }
+bool GtkShell::has_tray(std::string_view id) {
+    if (pending_tray_) return pending_tray_->id == id;
+    return tray_ && tray_->id() == id;
+}
 
 Status GtkShell::set_tray_menu(std::string_view id, TrayMenu menu) {
     if (!has_tray(id)) return fail("no tray icon with that id");
+    if (pending_tray_) {
+        pending_tray_->menu = std::move(menu);
+        return {};
+    }
     return tray_->set_menu(menu);
 }
 
@@ -262,6 +323,9 @@ void GtkShell::exit_now(int code) {
 }
 
 void GtkShell::tear_down() {
+    deferred_idle_.reset();
+    deferred_fallback_.reset();
+    pending_tray_.reset();
     tray_.reset();
     if (window_) gtk_widget_destroy(window_);  // its destroy handler forgets it
     page_.reset();

@@ -44,11 +44,16 @@ private:
 
 class GtkShell final : public Shell {
 public:
-    GtkShell(GtkApplication* application, bool automation);
+    // application: the single-instance guard; the main window holds it
+    // running until the window goes.
+    GtkShell(GApplication* application, bool automation);
     ~GtkShell() override;
 
     // Creates the main window and starts loading the UI into it; requests
-    // from the page go to on_request.
+    // from the page go to on_request. What the page's first request need not
+    // wait for (the tray icon, the window's icon images) is done once that
+    // request has been answered, or a moment after the page has loaded
+    // without asking anything.
     Status create_main_window(Page::RequestHandler on_request);
 
     ShellWindow* window(std::string_view label) override;
@@ -70,12 +75,22 @@ public:
     void tear_down();
 
 private:
-    GtkApplication* application_;
+    void schedule_deferred_work();
+    void run_deferred_work();
+    Status make_tray(TrayConfig config);
+
+    GApplication* application_;
     bool automation_;
     std::unique_ptr<Page> page_;
     GtkWidget* window_ = nullptr;  // the toplevel; GTK owns it until destroyed
     std::unique_ptr<GtkMainWindow> main_;
     std::unique_ptr<GtkTray> tray_;
+    // The tray asked for before the deferred work has run: it exists for the
+    // host from then on, and its menu may already be replaced.
+    std::optional<TrayConfig> pending_tray_;
+    bool deferred_done_ = false;
+    GSourceId deferred_idle_;
+    GSourceId deferred_fallback_;
     std::string icon_path_;
     int exit_code_ = 0;
 };

@@ -1,6 +1,11 @@
 // velkaro: the desktop program on Linux. One instance per session: a second
 // start hands over to the running one through the session bus and ends with
 // code 0. The host reads no options; its arguments are dropped.
+//
+// The guard is a plain GApplication, not a GtkApplication: the latter also
+// asks the desktop portal about the screensaver on start-up, a blocking call
+// that starts the portal's services where they are not running yet, before
+// the window even exists. Nothing here needs what it adds.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -16,6 +21,7 @@
 #include "host/host_context.hpp"
 #include "host/shell/gtk/gobject_ptr_gtk.hpp"
 #include "host/shell/gtk/gtk_shell.hpp"
+#include "host/shell/gtk/startup_trace_gtk.hpp"
 #include "host/shell_facilities.hpp"
 #include "host/startup.hpp"
 
@@ -23,7 +29,7 @@ namespace {
 
 // Everything the running instance holds, made on its first activation.
 struct Program {
-    explicit Program(GtkApplication* app, bool automation)
+    explicit Program(GApplication* app, bool automation)
         : shell(app, automation), store(velkaro::make_state_store(shell)), context{shell, store}, bridge(commands) {}
 
     velkaro::GtkShell shell;
@@ -62,17 +68,20 @@ void start(Program& program) {
         program.shell.request_exit(1);
         return;
     }
+    velkaro::startup_mark("window shown");
     // The window exists: the language first, then the tray in it.
     if (velkaro::Status ready = velkaro::run_setup_step(program.context); !ready) {
         std::fprintf(stderr, "%s\n", ready.error().c_str());
         program.failure_code = 1;
         program.shell.request_exit(1);
     }
+    velkaro::startup_mark("set-up step done");
 }
 
-void on_activate(GtkApplication*, gpointer data) {
+void on_activate(GApplication*, gpointer data) {
     auto* program = static_cast<Program*>(data);
     if (!program->started) {
+        velkaro::startup_mark("activated");
         program->started = true;
         start(*program);
         return;
@@ -85,6 +94,7 @@ void on_activate(GtkApplication*, gpointer data) {
 
 int main(int argc, char** argv) {
     (void)argc;
+    velkaro::startup_mark("main");
     // Placing windows needs X11; under Wayland the X server of the session
     // (XWayland) serves, and only without one does GDK pick another backend.
     gdk_set_allowed_backends("x11,*");
@@ -93,10 +103,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "failed to run Velkaro: cannot open the display %s\n", display ? display : "(none)");
         return 1;
     }
+    velkaro::startup_mark("display open");
 
     // Without a session bus there is nobody to hand over to: run alone.
     GApplicationFlags flags = session_bus_available() ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
-    GtkApplication* app = gtk_application_new(velkaro::kAppIdentifier, flags);
+    velkaro::startup_mark("bus checked");
+    GApplication* app = g_application_new(velkaro::kAppIdentifier, flags);
     int status = 0;
     {
         Program program(app, automation_enabled());
@@ -110,7 +122,7 @@ int main(int argc, char** argv) {
         }
         // The arguments are not ours to read: only the program name is passed on.
         char* only_name[] = {argv[0], nullptr};
-        status = g_application_run(G_APPLICATION(app), 1, only_name);
+        status = g_application_run(app, 1, only_name);
         if (status == 0) status = program.failure_code != 0 ? program.failure_code : program.shell.exit_code();
         program.shell.tear_down();
     }

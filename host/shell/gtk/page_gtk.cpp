@@ -2,9 +2,11 @@
 
 
 #include <cstring>
+#include <utility>
 
 #include "host/bridge/json_out.hpp"
 #include "host/shell/gtk/embedded_gtk.hpp"
+#include "host/shell/gtk/startup_trace_gtk.hpp"
 
 namespace velkaro {
 namespace {
@@ -162,7 +164,23 @@ Page::~Page() {
     g_object_unref(view_);
 }
 
-void Page::load() { webkit_web_view_load_uri(view_, kPageUri); }
+void Page::load() {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&Page::on_load_changed), this);
+    webkit_web_view_load_uri(view_, kPageUri);
+}
+
+void Page::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<Page*>(data);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED: startup_mark("load started"); break;
+        case WEBKIT_LOAD_COMMITTED: startup_mark("load committed"); break;
+        case WEBKIT_LOAD_FINISHED:
+            startup_mark("load finished");
+            if (self->on_loaded_) std::exchange(self->on_loaded_, nullptr)();
+            break;
+        default: break;
+    }
+}
 
 bool Page::is_own_page() const { return starts_with(webkit_web_view_get_uri(view_), kPageUri); }
 
@@ -185,6 +203,7 @@ void Page::serve(WebKitURISchemeRequest* request, gpointer) {
         webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
+    startup_mark("page requested");
     const auto& bundle = embedded::ui_index_html;
     GObjectPtr<GInputStream> stream(
         g_memory_input_stream_new_from_data(bundle.data(), static_cast<gssize>(bundle.size()), nullptr));
@@ -210,9 +229,17 @@ gboolean Page::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScri
         return TRUE;
     }
     GCharPtr text(jsc_value_to_string(value));
+    if (startup_trace_enabled() && self->traced_requests_ < 8) {
+        ++self->traced_requests_;
+        startup_mark(("request " + std::string(text.get()).substr(0, 60)).c_str());
+    }
     const std::string answer = self->on_request_(text.get());
     GObjectPtr<JSCValue> result(jsc_value_new_string(jsc_value_get_context(value), answer.c_str()));
     webkit_script_message_reply_return_value(reply, result.get());
+    if (!self->answered_) {
+        self->answered_ = true;
+        if (self->on_first_answer_) std::exchange(self->on_first_answer_, nullptr)();
+    }
     return TRUE;
 }
 

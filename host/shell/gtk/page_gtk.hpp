@@ -37,6 +37,10 @@ public:
 
     GtkWidget* widget() const { return GTK_WIDGET(view_); }
     void load();
+    // Called once: after the page's first request has been answered.
+    void on_first_answer(std::function<void()> callback) { on_first_answer_ = std::move(callback); }
+    // Called once: when the page has finished loading, or failed to.
+    void on_loaded(std::function<void()> callback) { on_loaded_ = std::move(callback); }
     // Delivers one host event (JSON text) to the page's listeners.
     void deliver(const std::string& json);
     // The press of the primary button that is still held, if any.
@@ -45,6 +49,7 @@ public:
     void detach() { detached_ = true; }
 
 private:
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void serve(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer self);
@@ -67,11 +72,15 @@ private:
     void emit_drag(const char* kind, const std::vector<std::string>& paths);
 
     RequestHandler on_request_;
+    std::function<void()> on_first_answer_;
+    std::function<void()> on_loaded_;
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;
     WebKitWebView* view_ = nullptr;  // referenced: outlives its window's destruction
     std::optional<HeldPress> held_press_;
     bool detached_ = false;
+    int traced_requests_ = 0;
+    bool answered_ = false;
 
     // A file drag over the view: GTK reports a leave just before each drop, so
     // a leave waits a moment for a drop that may follow it.
