@@ -28,4 +28,7 @@ const controller = createController(
   { isDialogOpen: () => dialogService.state.current !== null },
 );
 
+// The library is asked for before the view is built: the host reads it while the page
+// mounts, instead of after. The view's own start joins this one.
+void controller.start();
 createApp(App, { controller, dialogs: dialogService }).mount('#app');

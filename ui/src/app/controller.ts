@@ -72,8 +72,14 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
     revealTimer = setInterval(() => void dock.checkDockReveal(), REVEAL_MS);
   }
 
-  async function start(): Promise<void> {
-    if (await core.loadState()) await continueStartup();
+  let starting: Promise<void> | undefined;
+
+  /** Loads the library and starts the view's work; a second call joins the first. */
+  function start(): Promise<void> {
+    starting ??= (async () => {
+      if (await core.loadState()) await continueStartup();
+    })();
+    return starting;
   }
 
   /** The banner's retry: a load that now succeeds finishes the start-up. */

@@ -25,6 +25,20 @@ describe('start-up', () => {
     c.destroy();
   });
 
+  it('runs once when started twice (before the view is mounted and by the view)', async () => {
+    const once = new FakeHost(stateWith());
+    const single = once.controller();
+    await single.start();
+    single.destroy();
+    const host = new FakeHost(stateWith());
+    const c = host.controller();
+    await Promise.all([c.start(), c.start()]);
+    await c.start();
+    expect(host.names()).toEqual(once.names());
+    expect(host.names().filter((n) => n === 'get_app_state')).toHaveLength(1);
+    c.destroy();
+  });
+
   it('treats an empty stored language as "system" and never sends "system" to the host', async () => {
     const host = new FakeHost(stateWith());
     host.stored.settings.language = '';
