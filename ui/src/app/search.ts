@@ -32,7 +32,9 @@ export function createSearch(core: Core, isDialogOpen: () => boolean) {
   const visibleShortcuts = computed<ShortcutRecord[]>(() => {
     const ids = matchingIds.value;
     const sorted = core.sortedShortcuts.value;
-    return ids ? sorted.filter((s) => ids.has(s.id)) : sorted.filter((s) => matchesFilter(s, state.activeGroupId));
+    if (ids) return sorted.filter((s) => ids.has(s.id));
+    const active = state.activeGroupId;
+    return sorted.filter((s) => matchesFilter(s, active));
   });
 
   function setQuery(text: string): void {
