@@ -70,10 +70,13 @@ export function groupLabel(group: GroupRecord): string {
 
 /** The display order: sortOrder, then the name in the UI locale, then list order. */
 export function sortShortcuts(shortcuts: readonly ShortcutRecord[], localeCode?: string): ShortcutRecord[] {
-  const compare = collator(localeCode).compare;
+  // The collation is made only when two entries share an order: making it loads the
+  // locale's collation data, which a library of distinct orders never needs.
+  let compare: ((x: string, y: string) => number) | undefined;
+  const byName = (x: string, y: string) => (compare ??= collator(localeCode).compare)(x, y);
   return shortcuts
     .map((item, index) => ({ item, index, order: item.sortOrder, name: item.name }))
-    .sort((a, b) => a.order - b.order || compare(a.name, b.name) || a.index - b.index)
+    .sort((a, b) => a.order - b.order || byName(a.name, b.name) || a.index - b.index)
     .map((e) => e.item);
 }
 
