@@ -1,4 +1,6 @@
 #pragma once
+#include <utility>
+
 #include "host/shell.hpp"
 #include "host/state/state_file.hpp"
 
@@ -11,8 +13,8 @@ struct HostContext {
 };
 
 // A state store whose folder is the shell's per-user folder for this application.
-inline StateStore make_state_store(Shell& shell) {
-    return StateStore([&shell]() { return shell.app_data_folder(kAppIdentifier); });
+inline StateStore make_state_store(Shell& shell, StateStore::FirstState first_state = default_state) {
+    return StateStore([&shell]() { return shell.app_data_folder(kAppIdentifier); }, std::move(first_state));
 }
 
 }  // namespace velkaro

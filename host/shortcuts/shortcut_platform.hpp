@@ -43,4 +43,8 @@ Status open_location(const std::string& target);
 // Start with the operating system on or off. Error: the localized text.
 Status apply_launch_at_startup(bool enabled);
 
+// Whether the system starts this very program with the user's session now,
+// as an installer may have arranged before the first start.
+Result<bool> launch_at_startup_registered();
+
 }  // namespace velkaro

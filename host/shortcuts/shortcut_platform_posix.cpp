@@ -262,14 +262,33 @@ Status open_location(const std::string& target) {
     return {};
 }
 
-Status apply_launch_at_startup(bool enabled) {
+namespace {
+
+// The desktop's autostart folder of this user, or the error's text.
+Result<std::string> autostart_folder() {
     std::string config = environment_variable("XDG_CONFIG_HOME").value_or("");
     if (config.empty() || config[0] != '/') {
         const std::string home = environment_variable("HOME").value_or("");
-        if (home.empty() || home[0] != '/') return fail(localize_with("err.startup", os_error_text(ENOENT)));
+        if (home.empty() || home[0] != '/') return fail(os_error_text(ENOENT));
         config = home + "/.config";
     }
-    const std::string folder = join_path(config, "autostart");
+    return join_path(config, "autostart");
+}
+
+}  // namespace
+
+Result<bool> launch_at_startup_registered() {
+    Result<std::string> folder = autostart_folder();
+    if (!folder) return fail(folder.error());
+    Result<EntryKind> kind = entry_kind(join_path(*folder, autostart_file_name()));
+    if (!kind) return fail(kind.error());
+    return *kind == EntryKind::File;
+}
+
+Status apply_launch_at_startup(bool enabled) {
+    Result<std::string> autostart = autostart_folder();
+    if (!autostart) return fail(localize_with("err.startup", autostart.error()));
+    const std::string& folder = *autostart;
     const std::string file = join_path(folder, autostart_file_name());
     if (!enabled) {
         if (::unlink(file.c_str()) != 0 && errno != ENOENT)

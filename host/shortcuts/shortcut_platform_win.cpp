@@ -213,6 +213,35 @@ Status open_location(const std::string& target) {
     return {};
 }
 
+Result<bool> launch_at_startup_registered() {
+    UINT32 length = 0;
+    // A packaged program's startup task is only read asynchronously; its
+    // package has no installer choice to reflect either.
+    if (::GetCurrentPackageFullName(&length, nullptr) != kNoPackage) return false;
+    static constexpr const wchar_t* kRunKeyPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::optional<std::wstring> name = utf8_to_wide(kProductName);
+    if (!name) return false;
+    DWORD bytes = 0;
+    LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, kRunKeyPath, name->c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
+    if (status == ERROR_FILE_NOT_FOUND) return false;
+    if (status != ERROR_SUCCESS) return fail(os_error_text(static_cast<int>(status)));
+    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    status = ::RegGetValueW(HKEY_CURRENT_USER, kRunKeyPath, name->c_str(), RRF_RT_REG_SZ, nullptr, value.data(), &bytes);
+    if (status == ERROR_FILE_NOT_FOUND) return false;
+    if (status != ERROR_SUCCESS) return fail(os_error_text(static_cast<int>(status)));
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
+    int code = 0;
+    const std::optional<std::string> exe = running_executable_path(code);
+    if (!exe) return fail(os_error_text(code));
+    const std::optional<std::wstring> self = utf8_to_wide(*exe);
+    if (!self) return false;
+    // Another copy's value (a portable one elsewhere) starts that copy, not this one.
+    return ::CompareStringOrdinal(value.c_str(), static_cast<int>(value.size()), self->c_str(),
+                                  static_cast<int>(self->size()), TRUE) == CSTR_EQUAL;
+}
+
 Status apply_launch_at_startup(bool enabled) {
     UINT32 length = 0;
     // A packaged process starts through its package's startup task and

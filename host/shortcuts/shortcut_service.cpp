@@ -120,4 +120,11 @@ Status open_target_folder(const StateStore& store, std::string_view shortcut_id)
 
 Status set_launch_at_startup(bool enabled) { return apply_launch_at_startup(enabled); }
 
+AppStateData first_state_as_installed() {
+    AppStateData state = default_state();
+    // Not knowing shows the default; the user's next choice applies either way.
+    state.settings.launchAtStartup = launch_at_startup_registered().value_or(false);
+    return state;
+}
+
 }  // namespace velkaro

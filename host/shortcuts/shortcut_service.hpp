@@ -22,5 +22,8 @@ Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view s
 Result<LaunchResult> launch_shortcut_as_administrator(const StateStore& store, std::string_view shortcut_id);
 Status open_target_folder(const StateStore& store, std::string_view shortcut_id);
 Status set_launch_at_startup(bool enabled);
+// What a first start stores on this system: the defaults, with the start with
+// the system shown as it is arranged already (an installer may have done so).
+AppStateData first_state_as_installed();
 
 }  // namespace velkaro

@@ -29,7 +29,7 @@ Result<AppStateData> StateStore::load_state() const {
     Result<EntryKind> kind = entry_kind(*path);
     if (!kind) return fail(localize_with("err.read_config", kind.error()));
     if (*kind == EntryKind::Missing) {
-        AppStateData state = default_state();
+        AppStateData state = first_state_();
         if (Status saved = save_state(state); !saved) return fail(saved.error());
         return state;
     }

@@ -17,13 +17,20 @@ namespace velkaro {
 // reader can be made to take.
 inline constexpr std::size_t kMaxStateFileBytes = 128u << 20;
 
+// What a first start stores: no entries, the two built-in groups named in the
+// current language, the default settings.
+AppStateData default_state();
+
 class StateStore {
 public:
     // Answers the per-user application data folder of this application, or
     // the error text of its resolution.
     using FolderResolver = std::function<Result<std::string>()>;
+    // Makes the state a first start stores when there is no state file.
+    using FirstState = std::function<AppStateData()>;
 
-    explicit StateStore(FolderResolver resolve_folder) : resolve_folder_(std::move(resolve_folder)) {}
+    explicit StateStore(FolderResolver resolve_folder, FirstState first_state = default_state)
+        : resolve_folder_(std::move(resolve_folder)), first_state_(std::move(first_state)) {}
 
     Result<std::string> state_file_path() const;
     Result<AppStateData> load_state() const;
@@ -35,10 +42,7 @@ public:
 
 private:
     FolderResolver resolve_folder_;
+    FirstState first_state_;
 };
-
-// What a first start stores: no entries, the two built-in groups named in the
-// current language, the default settings.
-AppStateData default_state();
 
 }  // namespace velkaro

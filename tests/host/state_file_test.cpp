@@ -62,6 +62,27 @@ TEST_F(StateFileTest, FirstLoadWritesTheDefaultStateInTheCurrentLanguage) {
     EXPECT_EQ(*again, *state);
 }
 
+TEST_F(StateFileTest, AFirstStateOfTheSystemIsStoredOnlyWhenThereIsNoFile) {
+    int made = 0;
+    StateStore installed{[this]() -> Result<std::string> { return folder; }, [&made] {
+                             ++made;
+                             AppStateData state = default_state();
+                             state.settings.launchAtStartup = true;
+                             return state;
+                         }};
+    auto first = installed.load_state();
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_TRUE(first->settings.launchAtStartup);
+    EXPECT_EQ(read_text(file()), write_state_document(*first));
+    // The stored file holds from then on, whatever the system says.
+    first->settings.launchAtStartup = false;
+    ASSERT_TRUE(installed.save_state(*first));
+    auto again = installed.load_state();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->settings.launchAtStartup);
+    EXPECT_EQ(made, 1);
+}
+
 TEST_F(StateFileTest, SaveReplacesTheWholeFileAndLeavesNoTemporary) {
     AppStateData state;
     state.settings.language = "fr-FR";

@@ -317,5 +317,35 @@ TEST(StartWithWindows, WritesAndDeletesTheQuotedRunValue) {
     EXPECT_TRUE(apply_launch_at_startup(false));
 }
 
+TEST(StartWithWindows, AFirstStartShowsTheRunValueOfThisProgramAsSet) {
+    int code = 0;
+    const std::wstring exe = wide(running_executable_path(code).value());
+    std::wstring upper = exe;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(::towupper(c));
+    const struct {
+        std::optional<std::wstring> value;
+        bool registered;
+    } cases[] = {
+        {std::nullopt, false},
+        {L"\"" + exe + L"\"", true},
+        {exe, true},
+        {L"\"" + upper + L"\"", true},  // names compare the file system's way
+        {L"\"C:\\Portable\\velkaro.exe\"", false},  // another copy starts, not this one
+        {L"", false},
+    };
+    for (const auto& c : cases) {
+        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Velkaro");
+        if (c.value) {
+            ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                        L"Velkaro", REG_SZ, c.value->c_str(),
+                                        static_cast<DWORD>((c.value->size() + 1) * sizeof(wchar_t))),
+                      ERROR_SUCCESS);
+        }
+        EXPECT_EQ(launch_at_startup_registered(), Result<bool>(c.registered)) << (c.value ? wide_to_utf8(*c.value) : "none");
+        EXPECT_EQ(first_state_as_installed().settings.launchAtStartup, c.registered);
+    }
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Velkaro");
+}
+
 }  // namespace
 }  // namespace velkaro

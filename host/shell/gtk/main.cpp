@@ -19,6 +19,7 @@
 #include "host/bridge/bridge.hpp"
 #include "host/commands.hpp"
 #include "host/host_context.hpp"
+#include "host/shortcuts/shortcut_service.hpp"
 #include "host/shell/gtk/gobject_ptr_gtk.hpp"
 #include "host/shell/gtk/gtk_shell.hpp"
 #include "host/shell/gtk/startup_trace_gtk.hpp"
@@ -30,7 +31,10 @@ namespace {
 // Everything the running instance holds, made on its first activation.
 struct Program {
     explicit Program(GApplication* app, bool automation)
-        : shell(app, automation), store(velkaro::make_state_store(shell)), context{shell, store}, bridge(commands) {}
+        : shell(app, automation),
+          store(velkaro::make_state_store(shell, velkaro::first_state_as_installed)),
+          context{shell, store},
+          bridge(commands) {}
 
     velkaro::GtkShell shell;
     velkaro::StateStore store;

@@ -6,6 +6,7 @@
 #include "host/bridge/json_out.hpp"
 #include "host/commands.hpp"
 #include "host/host_context.hpp"
+#include "host/shortcuts/shortcut_service.hpp"
 #include "host/shell/win32/single_instance_win.hpp"
 #include "host/shell/win32/win32_shell.hpp"
 #include "host/shell_facilities.hpp"
@@ -79,7 +80,7 @@ int run_program(ProgramOptions options) {
     Win32ShellOptions shell_options;
     shell_options.dpi = options.dpi;
     Win32Shell shell(shell_options);
-    StateStore store = make_state_store(shell);
+    StateStore store = make_state_store(shell, first_state_as_installed);
     HostContext context{shell, store};
     CommandTable commands;
     CommandTable facilities;

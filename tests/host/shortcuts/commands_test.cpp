@@ -19,6 +19,7 @@
 #include "host/shortcuts/icon_pipeline.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
 #include "host/shortcuts/shortcut_commands.hpp"
+#include "host/shortcuts/shortcut_platform.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/state/state_file.hpp"
 #include "host/system/environment.hpp"
@@ -516,6 +517,28 @@ TEST(Startup, AutostartEntryIsWrittenAndRemoved) {
     ASSERT_TRUE(set_launch_at_startup(false));
     EXPECT_FALSE(test::exists(file));
     EXPECT_TRUE(set_launch_at_startup(false));  // nothing to remove: no error
+}
+
+TEST(Startup, AFirstStartShowsAnAutostartEntryAsSet) {
+    TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+    EXPECT_EQ(launch_at_startup_registered(), Result<bool>(false));
+    EXPECT_FALSE(first_state_as_installed().settings.launchAtStartup);
+    ASSERT_TRUE(set_launch_at_startup(true));
+    EXPECT_EQ(launch_at_startup_registered(), Result<bool>(true));
+    const AppStateData first = first_state_as_installed();
+    EXPECT_TRUE(first.settings.launchAtStartup);
+    AppStateData expected = default_state();
+    expected.settings.launchAtStartup = true;
+    for (auto& g : expected.groups) g.createdAt = g.updatedAt = first.groups.at(0).createdAt;
+    EXPECT_EQ(first, expected);  // otherwise the defaults
+    ASSERT_TRUE(set_launch_at_startup(false));
+    EXPECT_EQ(launch_at_startup_registered(), Result<bool>(false));
+    // Without a home there is nothing to say, and a first start shows the default.
+    test::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
+    test::ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_FALSE(launch_at_startup_registered());
+    EXPECT_FALSE(first_state_as_installed().settings.launchAtStartup);
 }
 
 TEST(Startup, UnwritableConfigFolderIsAnError) {
