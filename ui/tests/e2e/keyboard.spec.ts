@@ -155,6 +155,23 @@ test.describe('keyboard-first', () => {
     await expect(page.getByRole('searchbox', { name: 'Search shortcuts' })).toHaveCount(1);
   });
 
+  test('a long list: tiles far out of view are in the page\'s find and in the keyboard\'s reach', async ({ launch }) => {
+    const many = Array.from({ length: 120 }, (_, i) => tile(`Entry ${String(i).padStart(3, '0')}`, { sortOrder: 10 * (i + 1) }));
+    const app = await launch({ state: storedState({ shortcuts: many }) });
+    const { page } = app;
+    const tiles = page.locator('.shortcut-tile');
+    await expect(tiles).toHaveCount(120);
+    // The browser's own find reaches a tile that has never been on screen.
+    expect(await page.evaluate(() => (window as unknown as { find(text: string): boolean }).find('Entry 117'))).toBe(true);
+    await tiles.first().focus();
+    await page.keyboard.press('End');
+    await expect(tiles.last()).toBeFocused();
+    await expect(tiles.last()).toBeInViewport();
+    await page.keyboard.press('ArrowUp');
+    await expect(page.locator('.shortcut-tile:focus .tile-name')).toHaveText(/^Entry 1[01]\d$/);
+    expect(app.pageErrors).toEqual([]);
+  });
+
   test('search as you type across every group; Escape clears; Enter launches the first match', async ({ launch }) => {
     const app = await launch({
       state: storedState({
