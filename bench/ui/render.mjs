@@ -5,6 +5,7 @@ import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
+import { loadavg } from 'node:os';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -238,6 +239,7 @@ async function staticSearch() {
   return times;
 }
 
+const loadBefore = loadavg().map((x) => x.toFixed(2)).join(' ');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const app = [];
 const stat = [];
@@ -273,6 +275,7 @@ const result = {
     frameMs: 16.7,
   },
   bundle: { bytes: Buffer.byteLength(bundle), gzipBytes: gz },
+  loadAverage: { before: loadBefore, after: loadavg().map((x) => x.toFixed(2)).join(' ') },
 };
 console.log(JSON.stringify(result, null, 2));
 console.log(
@@ -281,5 +284,5 @@ console.log(
     `same switch on the static page ${result.filterSwitchMs.staticPageMedian} ms), max ${result.filterSwitchMs.max} ms; ` +
     `search per key median ${result.searchKeyMs.median} ms, max ${result.searchKeyMs.max} ms ` +
     `(static page ${result.searchKeyMs.staticPageMedian} / ${result.searchKeyMs.staticPageMax} ms; a frame is 16.7 ms); ` +
-    `bundle ${(gz / 1024).toFixed(1)} KB gzipped`,
+    `bundle ${(gz / 1024).toFixed(1)} KB gzipped; load average ${result.loadAverage.before} before, ${result.loadAverage.after} after`,
 );
