@@ -3,6 +3,8 @@
 // the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -103,26 +105,51 @@ void BM_ReadAndDomParse(benchmark::State& s) {
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * f.document.size()));
 }
 
-void BM_SaveAppState(benchmark::State& s) {
-    Fixture f(static_cast<int>(s.range(0)));
-    for (auto _ : s) benchmark::DoNotOptimize(f.bridge.handle(f.save_request));
-    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * f.document.size()));
+double process_cpu_ms() {
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-// Floor (b): the bare write + flush + rename of the same bytes.
-void BM_BareWriteFlushRename(benchmark::State& s) {
+// save_app_state against its floor, the bare write + flush + rename of the
+// same bytes, timed in turns within each iteration: a shared machine's load
+// then weighs on both sides alike. Prints both times and their ratio.
+void BM_SaveAgainstFloor(benchmark::State& s) {
+    using Clock = std::chrono::steady_clock;
     Fixture f(static_cast<int>(s.range(0)));
     const std::string path = f.folder + "/velkaro.json";
-    for (auto _ : s) benchmark::DoNotOptimize(replace_file_atomically(path, f.document));
-    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * f.document.size()));
+    Clock::duration save{}, floor{};
+    double save_cpu = 0, floor_cpu = 0;
+    bool save_first = true;
+    for (auto _ : s) {
+        auto timed = [](auto&& fn, double& cpu) {
+            const auto start = Clock::now();
+            const double cpu_start = process_cpu_ms();
+            fn();
+            cpu += process_cpu_ms() - cpu_start;
+            return Clock::now() - start;
+        };
+        auto run_save = [&] {
+            save += timed([&] { benchmark::DoNotOptimize(f.bridge.handle(f.save_request)); }, save_cpu);
+        };
+        auto run_floor = [&] {
+            floor += timed([&] { benchmark::DoNotOptimize(replace_file_atomically(path, f.document)); }, floor_cpu);
+        };
+        if (save_first) run_save(), run_floor();
+        else run_floor(), run_save();
+        save_first = !save_first;
+    }
+    const double n = static_cast<double>(s.iterations());
+    s.counters["save_ms"] = std::chrono::duration<double, std::milli>(save).count() / n;
+    s.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floor).count() / n;
+    s.counters["save_cpu_ms"] = save_cpu / n;
+    s.counters["floor_cpu_ms"] = floor_cpu / n;
+    s.counters["ratio"] = std::chrono::duration<double>(save) / std::chrono::duration<double>(floor);
 }
 
 #define VELKARO_SIZES ->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_GetAppState) VELKARO_SIZES;
 BENCHMARK(BM_LoadState) VELKARO_SIZES;
 BENCHMARK(BM_ReadAndDomParse) VELKARO_SIZES;
-BENCHMARK(BM_SaveAppState) VELKARO_SIZES;
-BENCHMARK(BM_BareWriteFlushRename) VELKARO_SIZES;
+BENCHMARK(BM_SaveAgainstFloor) VELKARO_SIZES;
 
 }  // namespace
 }  // namespace velkaro

@@ -22,7 +22,7 @@ void register_host_commands(CommandTable& table, HostContext& context) {
         return to_json(*state);
     });
     table.add("save_app_state", {{"state", ArgType::AppState}}, [&context](Args& a) -> Result<std::string> {
-        if (Status saved = context.store.save_state(a.state(0)); !saved) return fail(saved.error());
+        if (Status saved = context.store.save_state(a.state_to_save(0)); !saved) return fail(saved.error());
         return json_null();
     });
 #ifdef VELKARO_WITH_SHORTCUTS

@@ -48,7 +48,7 @@ void register_recovery_commands(CommandTable& table, HostContext& context) {
         if (!kept) return fail(localize_with("err.save_config", kept.error()));
         if (Status moved = rename_without_replacing(*path, *kept); !moved)
             return fail(localize_with("err.save_config", moved.error()));
-        if (Status saved = context.store.save_state(a.state(0)); !saved) {
+        if (Status saved = context.store.save_state(a.state_to_save(0)); !saved) {
             // Back where it was, so that the next start shows the same state.
             (void)rename_without_replacing(*kept, *path);
             return fail(saved.error());

@@ -58,8 +58,14 @@ std::string_view type_phrase(ArgType type) {
 // from the object's start to its end.
 class ArgsHandler {
 public:
-    ArgsHandler(const Command& command, const JsonStream& stream, std::string_view text)
-        : command_(command), stream_(stream), text_(text), values_(command.args.size()), seen_(command.args.size()) {}
+    // text_lasts: the text outlives the arguments, so they may point into it.
+    ArgsHandler(const Command& command, const JsonStream& stream, std::string_view text, bool text_lasts)
+        : command_(command),
+          stream_(stream),
+          text_(text),
+          text_lasts_(text_lasts),
+          values_(command.args.size()),
+          seen_(command.args.size()) {}
 
     bool Null() {
         if (state_) return state_->Null() || state_failed();
@@ -89,7 +95,7 @@ public:
         return scalar("a number", std::string(literal));
     }
     bool String(const char* s, unsigned n, bool copy) {
-        if (state_) return state_->String(s, n, copy) || state_failed();
+        if (state_) return state_->String(s, n, copy, as_in_request(n)) || state_failed();
         if (auto why = surrogate_in(std::string_view(s, n))) return refuse(arg_here() + *why);
         if (passing()) return true;
         if (declared() && declared_arg().type == ArgType::Text) return store(std::string(s, n));
@@ -150,6 +156,18 @@ public:
     }
 
 private:
+    // A long text just read where it stands in the request, when it holds no
+    // escape (and so is the very text read); empty otherwise. The parser
+    // reports a text while its stream still stands on the opening quote.
+    std::string_view as_in_request(unsigned n) const {
+        if (!text_lasts_ || n < 256) return {};  // short texts cost little to copy
+        const std::size_t open = stream_.Tell();
+        if (open + n + 1 >= text_.size() || text_[open] != '"' || text_[open + n + 1] != '"') return {};
+        const std::string_view body = text_.substr(open + 1, n);
+        if (body.find('\\') != std::string_view::npos) return {};
+        return body;
+    }
+
     bool declared() const { return pending_ >= 0; }
     const ArgSpec& declared_arg() const { return command_.args[static_cast<std::size_t>(pending_)]; }
     std::string arg_name() const { return "argument \"" + declared_arg().name + "\": "; }
@@ -191,8 +209,8 @@ private:
         }
         if (!declared()) return skip_ = 1, true;
         if (declared_arg().type == ArgType::AppState && object) {
-            state_value_ = std::make_unique<AppStateData>();
-            state_ = std::make_unique<StateReader>(*state_value_);
+            state_value_ = std::make_unique<StateArgument>();
+            state_ = std::make_unique<StateReader>(state_value_->state, &state_value_->iconTexts);
             return state_->StartObject() || state_failed();
         }
         if (declared_arg().type == ArgType::Json) {
@@ -230,6 +248,7 @@ private:
     const Command& command_;
     const JsonStream& stream_;
     std::string_view text_;
+    bool text_lasts_;
     std::vector<Args::Value> values_;
     std::vector<bool> seen_;
     NameSet names_;  // every member of the argument object, declared or not
@@ -238,7 +257,7 @@ private:
     std::size_t skip_ = 0;
     std::size_t raw_ = 0;
     std::size_t raw_begin_ = 0;
-    std::unique_ptr<AppStateData> state_value_;
+    std::unique_ptr<StateArgument> state_value_;
     std::unique_ptr<StateReader> state_;
     bool finished_ = false;
     std::string error_;
@@ -356,7 +375,7 @@ private:
             if (saw_cmd_) {
                 out_.command = route(routes_, out_.cmd);
                 if (!out_.command) return refuse("unknown command \"" + out_.cmd + "\"");
-                args_ = std::make_unique<ArgsHandler>(*out_.command, stream_, text_);
+                args_ = std::make_unique<ArgsHandler>(*out_.command, stream_, text_, true);
                 return args_->StartObject() || args_failed();
             }
             deferred_begin_ = stream_.Tell();  // on the opening brace
@@ -418,7 +437,7 @@ std::string syntax_error(std::string_view text, const rapidjson::ParseResult& r)
 // Converts a kept argument object once the command is known.
 std::optional<Args> convert_args(const Command& command, const std::string& text, std::string& error) {
     JsonStream stream(text.c_str());
-    ArgsHandler handler(command, stream, text);
+    ArgsHandler handler(command, stream, text, false);
     rapidjson::Reader reader;
     rapidjson::ParseResult r = reader.Parse<kFlags>(stream, handler);
     if (!r) {

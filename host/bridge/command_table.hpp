@@ -26,7 +26,7 @@ struct ArgSpec {
 // Arguments of one request, in the order of the command's declaration.
 class Args {
 public:
-    using Value = std::variant<std::string, bool, std::int32_t, AppStateData>;
+    using Value = std::variant<std::string, bool, std::int32_t, StateArgument>;
 
     explicit Args(std::vector<Value> values) : values_(std::move(values)) {}
 
@@ -34,8 +34,9 @@ public:
     const std::string& json(std::size_t i) const { return std::get<std::string>(values_.at(i)); }
     bool boolean(std::size_t i) const { return std::get<bool>(values_.at(i)); }
     std::int32_t int32(std::size_t i) const { return std::get<std::int32_t>(values_.at(i)); }
-    const AppStateData& state(std::size_t i) const { return std::get<AppStateData>(values_.at(i)); }
-    AppStateData& state(std::size_t i) { return std::get<AppStateData>(values_.at(i)); }
+    AppStateData& state(std::size_t i) { return std::get<StateArgument>(values_.at(i)).whole(); }
+    // The state as read, its icon texts possibly left in the request: for a save.
+    const StateArgument& state_to_save(std::size_t i) const { return std::get<StateArgument>(values_.at(i)); }
 
 private:
     std::vector<Value> values_;

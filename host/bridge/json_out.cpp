@@ -9,7 +9,6 @@
 namespace velkaro {
 namespace {
 
-using Buffer = rapidjson::StringBuffer;
 using Writer = JsonWriter;
 
 }  // namespace
@@ -21,13 +20,7 @@ std::string json_string(std::string_view text) {
     return write_json([&](Writer& w) { w.String(text.data(), static_cast<unsigned>(text.size())); });
 }
 
-std::string to_json(const AppStateData& state) {
-    Buffer buffer;
-    buffer.Reserve(estimated_json_size(state));
-    Writer w(buffer);
-    write_state(w, state);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
+std::string to_json(const AppStateData& state) { return write_state_json(state, JsonLayout::Compact); }
 
 std::string to_json(const ShortcutInfo& info) {
     using json_detail::key;

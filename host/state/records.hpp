@@ -3,6 +3,7 @@
 // declared in the order in which they are written.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velkaro {
@@ -62,6 +63,24 @@ struct AppStateData {
     Settings settings;
 
     bool operator==(const AppStateData&) const = default;
+};
+
+// A state read from a request to save it. The icon texts, most of its bytes,
+// are not copied when they hold no escape: iconTexts[i], when not empty, is
+// the text of shortcuts[i].iconDataUrl (then empty) where it stands in the
+// request, valid while the request is handled.
+struct StateArgument {
+    AppStateData state;
+    std::vector<std::string_view> iconTexts;
+
+    // The state with every icon text in its record, for anything else than
+    // writing it.
+    AppStateData& whole() {
+        for (std::size_t i = 0; i < iconTexts.size() && i < state.shortcuts.size(); ++i)
+            if (!iconTexts[i].empty()) state.shortcuts[i].iconDataUrl.assign(iconTexts[i]);
+        iconTexts.clear();
+        return state;
+    }
 };
 
 // What a .lnk file yields: eleven of the members of ShortcutRecord.

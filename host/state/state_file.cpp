@@ -1,6 +1,7 @@
 #include "host/state/state_file.hpp"
 
 #include "host/state/state_json.hpp"
+#include "host/state/state_writer.hpp"
 #include "host/state/timestamp.hpp"
 #include "host/system/files.hpp"
 #include "i18n/host/catalog.hpp"
@@ -43,11 +44,11 @@ Result<AppStateData> StateStore::load_state() const {
     return state;
 }
 
-Status StateStore::save_state(const AppStateData& state) const {
+Status StateStore::save_state(const AppStateData& state, std::span<const std::string_view> icon_texts) const {
     Result<std::string> path = state_file_path();
     if (!path) return fail(path.error());
-    if (Status written = with_state_document(
-            state, [&](std::string_view text) { return replace_file_atomically(*path, text); });
+    if (Status written = replace_file_atomically(
+            *path, [&](const ByteSink& sink) { return write_state_json(state, icon_texts, JsonLayout::Indented, sink); });
         !written)
         return fail(localize_with("err.save_config", written.error()));
     return {};

@@ -3,6 +3,7 @@
 // cached: every reader sees the file as it is at that moment.
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,9 @@ public:
 
     Result<std::string> state_file_path() const;
     Result<AppStateData> load_state() const;
-    Status save_state(const AppStateData& state) const;
+    // icon_texts: see StateArgument.
+    Status save_state(const AppStateData& state, std::span<const std::string_view> icon_texts = {}) const;
+    Status save_state(const StateArgument& state) const { return save_state(state.state, state.iconTexts); }
     Result<ShortcutRecord> find_shortcut(std::string_view id) const;
     // At start-up: removes the temporaries that saves of ended processes
     // left beside the state file. Answers how many.

@@ -5,9 +5,7 @@
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/stream.h>
-#include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
 
 #include "host/state/state_reader.hpp"
 #include "host/system/utf.hpp"
@@ -115,27 +113,8 @@ Result<AppStateData> parse_state_document(const std::string& text) {
     return state;
 }
 
-namespace {
-
-void write_pretty(rapidjson::StringBuffer& buffer, const AppStateData& state) {
-    buffer.Reserve(estimated_json_size(state));
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
-    w.SetIndent(' ', 2);
-    write_state(w, state);
-}
-
-}  // namespace
-
 std::string write_state_document(const AppStateData& state) {
-    rapidjson::StringBuffer buffer;
-    write_pretty(buffer, state);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
-
-Status with_state_document(const AppStateData& state, const std::function<Status(std::string_view)>& consume) {
-    rapidjson::StringBuffer buffer;
-    write_pretty(buffer, state);
-    return consume(std::string_view(buffer.GetString(), buffer.GetSize()));
+    return write_state_json(state, JsonLayout::Indented);
 }
 
 }  // namespace velkaro

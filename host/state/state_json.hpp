@@ -1,6 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +15,6 @@ Result<AppStateData> parse_state_document(const std::string& text);
 // The document text in the state file's layout: members in declaration order,
 // two-space indentation, ": ", [] for an empty list, no final line break.
 std::string write_state_document(const AppStateData& state);
-// The same text handed to consume without a copy of its own, for the save.
-Status with_state_document(const AppStateData& state, const std::function<Status(std::string_view)>& consume);
 
 // "line L, column C" (1-based; columns count characters) of a byte offset.
 std::string text_position(std::string_view text, std::size_t offset);

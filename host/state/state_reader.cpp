@@ -36,6 +36,8 @@ constexpr std::array<MemberDef, 11> kSettingsMembers{{
     {"dockPosition", T::Text}, {"isPinned", T::Boolean}, {"windowWidth", T::Int32}, {"windowHeight", T::Int32},
     {"language", T::Text, true}}};
 
+constexpr int kIconDataUrl = 8;
+
 template <std::size_t N>
 int find_member(const std::array<MemberDef, N>& members, std::string_view name) {
     for (std::size_t i = 0; i < N; ++i)
@@ -193,8 +195,19 @@ bool StateReader::RawNumber(const char* text, unsigned length, bool) {
     return value_event(ValueType::Int32, std::string_view(text, length));
 }
 
-bool StateReader::String(const char* text, unsigned length, bool) {
+bool StateReader::String(const char* text, unsigned length, bool, std::string_view as_in_request) {
     const std::string_view value(text, length);
+    if (icon_texts_ != nullptr && !as_in_request.empty() && !stack_.empty() &&
+        stack_.back().kind == Kind::Shortcut && stack_.back().pending == kIconDataUrl) {
+        // Valid UTF-8 without escapes: no surrogate can hide in it.
+        Frame& f = stack_.back();
+        f.seen |= 1u << kIconDataUrl;
+        f.pending = -1;
+        const std::size_t index = out_.shortcuts.size() - 1;
+        if (icon_texts_->size() <= index) icon_texts_->resize(index + 1);
+        (*icon_texts_)[index] = as_in_request;
+        return true;
+    }
     if (const char16_t unit = utf::find_decoded_surrogate(value); unit != 0) {
         // Such a text could not be written back as UTF-8, and the library
         // would fail to load after the next save: refused wherever it stands.

@@ -17,14 +17,19 @@ namespace velkaro {
 
 class StateReader {
 public:
-    explicit StateReader(AppStateData& out) : out_(out) {}
+    // icon_texts: where a reader fed from a request keeps the icon texts it
+    // does not copy (see StateArgument); none when null.
+    explicit StateReader(AppStateData& out, std::vector<std::string_view>* icon_texts = nullptr)
+        : out_(out), icon_texts_(icon_texts) {}
 
     // The event interface of rapidjson's SAX reader, with numbers delivered
     // as their literal text (RawNumber).
     bool Null();
     bool Bool(bool value);
     bool RawNumber(const char* text, unsigned length, bool copy);
-    bool String(const char* text, unsigned length, bool copy);
+    // as_in_request: the same text where it stands in the request, when it
+    // holds no escape; an icon text is then kept there instead of copied.
+    bool String(const char* text, unsigned length, bool copy, std::string_view as_in_request = {});
     bool StartObject();
     bool Key(const char* text, unsigned length, bool copy);
     bool EndObject(unsigned member_count);
@@ -71,6 +76,7 @@ private:
     ValueType expected_type(const Frame& f, int member) const;
 
     AppStateData& out_;
+    std::vector<std::string_view>* icon_texts_;
     std::vector<Frame> stack_;
     bool done_ = false;
     std::string error_;

@@ -2,6 +2,7 @@
 // File operations the host core needs. Paths are UTF-8 text; errors are the
 // OS error text (os_error.hpp), to be wrapped by the caller's message key.
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ Result<std::string> read_whole_file(const std::string& path,
 // the old or the new complete file. On any failure the temporary is removed
 // and path is untouched; a leftover of the same name is stepped over.
 Status replace_file_atomically(const std::string& path, std::string_view bytes);
+// Takes the pieces of a file's content in order; answers the write's error.
+using ByteSink = std::function<Status(std::string_view)>;
+// The same save with the content made while it is written: fill hands its
+// pieces to the sink it is given, so a large file needs no whole copy in
+// memory. A failure of fill, or of a piece's write, abandons the save as a
+// failed write does.
+Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill);
 // Gives the file at from the name to, in the same folder; fails, changing
 // nothing, when something already has that name.
 Status rename_without_replacing(const std::string& from, const std::string& to);

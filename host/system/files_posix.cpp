@@ -147,6 +147,10 @@ Result<std::string> read_whole_file(const std::string& path, std::size_t limit) 
 }
 
 Status replace_file_atomically(const std::string& path, std::string_view bytes) {
+    return replace_file_atomically(path, [bytes](const ByteSink& sink) { return sink(bytes); });
+}
+
+Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
     if (holds_nul(path)) return fail(os_error_text(EINVAL));
     static std::atomic<unsigned> counter{0};
     const std::string prefix = path + ".tmp-" + std::to_string(::getpid()) + "-";
@@ -173,16 +177,24 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
         fd.reset();
         return fail(os_error_text(err));
     };
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd.get(), data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(errno);
+    const ByteSink sink = [&](std::string_view piece) -> Status {
+        const char* data = piece.data();
+        std::size_t left = piece.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd.get(), data, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(last_os_error_text());
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
         }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+        return {};
+    };
+    if (Status filled = fill(sink); !filled) {
+        ::unlink(temp.c_str());
+        fd.reset();
+        return filled;
     }
     if (::fsync(fd.get()) != 0) return abandon(errno);
     if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(errno);

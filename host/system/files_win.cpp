@@ -146,6 +146,10 @@ Result<std::string> read_whole_file(const std::string& path, std::size_t limit) 
 }
 
 Status replace_file_atomically(const std::string& path, std::string_view bytes) {
+    return replace_file_atomically(path, [bytes](const ByteSink& sink) { return sink(bytes); });
+}
+
+Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
     static std::atomic<unsigned> counter{0};
     auto target = wide_path(path);
     if (!target) return fail(target.error());
@@ -173,14 +177,23 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
         ::DeleteFileW(temp.c_str());
         return fail(os_error_text(static_cast<int>(code)));
     };
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        DWORD written = 0;
-        if (!::WriteFile(file.get(), data, chunk, &written, nullptr)) return abandon(::GetLastError());
-        data += written;
-        left -= written;
+    const ByteSink sink = [&](std::string_view piece) -> Status {
+        const char* data = piece.data();
+        std::size_t left = piece.size();
+        while (left > 0) {
+            const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+            DWORD written = 0;
+            if (!::WriteFile(file.get(), data, chunk, &written, nullptr))
+                return fail(os_error_text(static_cast<int>(::GetLastError())));
+            data += written;
+            left -= written;
+        }
+        return {};
+    };
+    if (Status filled = fill(sink); !filled) {
+        file.reset();
+        ::DeleteFileW(temp.c_str());
+        return filled;
     }
     if (!::FlushFileBuffers(file.get())) return abandon(::GetLastError());
     if (!file.close_checked()) return abandon(::GetLastError());
