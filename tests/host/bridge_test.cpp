@@ -92,6 +92,16 @@ TEST_F(BridgeTest, StateArgumentFollowsTheStateFileRules) {
 // Requests that would run the wrong thing, store what can't be read back, or
 // answer with something the page can't take: refused, nothing run, and the
 // answer still one valid UTF-8 JSON text with the request's id where it has one.
+TEST_F(BridgeTest, AStateArgumentHoldsItsLongIconTexts) {
+    AppStateData state;
+    ShortcutRecord r;
+    r.iconDataUrl = "data:image/png;base64," + std::string(1000, 'A');
+    state.shortcuts.push_back(r);
+    const std::string json = to_json(state);
+    EXPECT_EQ(bridge.handle(R"({"id":1,"cmd":"state","args":{"state":)" + json + "}}"),
+              R"({"id":1,"ok":true,"value":)" + json + "}");
+}
+
 TEST_F(BridgeTest, RefusesRequestsThatCannotBeAnsweredFaithfully) {
     const std::string settings =
         R"("settings":{"autoDeleteDesktopShortcut":true,"autoHideWhenDocked":true,"alwaysOnTop":false,)"
@@ -175,6 +185,29 @@ TEST_F(CommandsTest, SaveRefusedByTheBridgeLeavesTheFileUntouched) {
     std::string answer = bridge.handle(R"({"id":2,"cmd":"save_app_state","args":{"state":{"shortcuts":[{"id":"x"}],"groups":[],"settings":{}}}})");
     EXPECT_NE(answer.find(R"(shortcuts[0] lacks member \"name\")"), std::string::npos) << answer;
     EXPECT_EQ(read_text(folder.file("velkaro.json")), before);
+}
+
+// Long icon texts without escapes go from the request to the file without a
+// copy of their own; with or without, in either order of the request's
+// members, the file and the next load are exactly those of the state sent.
+TEST_F(CommandsTest, SavedIconsReachTheFileExactly) {
+    AppStateData state;
+    const std::string plain = "data:image/png;base64," + std::string(4000, 'Q') + "==";
+    const std::string escaped = "data:image/png;base64," + std::string(300, '/') + "\"\\\n" + std::string(300, 'z');
+    for (const std::string& icon : {plain, escaped, std::string("data:,short"), std::string(), plain}) {
+        ShortcutRecord r;
+        r.id = "id-" + std::to_string(state.shortcuts.size());
+        r.iconDataUrl = icon;
+        state.shortcuts.push_back(r);
+    }
+    const std::string json = to_json(state);
+    for (const std::string& request : {R"({"id":1,"cmd":"save_app_state","args":{"state":)" + json + "}}",
+                                       R"({"args":{"state":)" + json + R"(},"id":1,"cmd":"save_app_state"})"}) {
+        write_text(folder.file("velkaro.json"), "{}");
+        ASSERT_EQ(bridge.handle(request), R"({"id":1,"ok":true,"value":null})");
+        EXPECT_EQ(read_text(folder.file("velkaro.json")), write_state_document(state));
+        EXPECT_EQ(bridge.handle(R"({"id":2,"cmd":"get_app_state"})"), R"({"id":2,"ok":true,"value":)" + json + "}");
+    }
 }
 
 TEST_F(CommandsTest, ErrorTextsFollowTheLanguage) {

@@ -18,6 +18,7 @@
 #include "host/language.hpp"
 #include "host/state/state_file.hpp"
 #include "host/state/state_json.hpp"
+#include "host/system/files.hpp"
 #include "host/system/locale.hpp"
 #include "i18n/host/catalog.hpp"
 #include "test_folder.hpp"
@@ -155,6 +156,21 @@ int own_process_id() {
 #else
     return ::getpid();
 #endif
+}
+
+// A save whose content fails half-way, as a full disk would: the temporary
+// goes, the file stays as it was.
+TEST_F(StateFileTest, ASaveFailingWhileWrittenKeepsTheOldFile) {
+    ASSERT_TRUE(store.save_state(AppStateData{}));
+    const std::string before = read_text(file());
+    Status saved = replace_file_atomically(file(), [](const ByteSink& sink) -> Status {
+        if (Status written = sink("{\"shortcuts\": ["); !written) return written;
+        return fail("no space left");
+    });
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "no space left");
+    EXPECT_EQ(read_text(file()), before);
+    EXPECT_TRUE(temporaries_in(folder).empty());
 }
 
 // A process that ended during a save, and a later one that got its id.

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "host/state/state_json.hpp"
+#include "host/state/state_writer.hpp"
 #include "host/state/timestamp.hpp"
 
 namespace velkaro {
@@ -130,6 +136,84 @@ TEST(StateWriter, EmptyListsAndEscapes) {
     auto back = parse_state_document(text);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, state);
+}
+
+// A library holding every kind of byte a text can: each control character,
+// quotes, backslashes, slashes, DEL, NUL, non-ASCII, empty texts, the
+// integer range's edges, icons long enough to span several written pieces.
+AppStateData varied_state(int entries) {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+    AppStateData s;
+    for (int i = 0; i < entries; ++i) {
+        ShortcutRecord r = sample_entry();
+        r.id = "id-" + std::to_string(i);
+        r.name = i % 2 ? "Ünïcödé 中文 \xF0\x9F\x98\x80" : controls + "\"\\/\x7f end";
+        r.arguments = i % 3 ? std::string("--say \"hi\"") : std::string();
+        r.iconIndex = i % 2 ? -2147483647 - 1 : 2147483647;
+        r.iconDataUrl = "data:image/png;base64," + std::string(3000 + i, "AZaz09+/="[i % 9]);
+        if (i % 5 == 0) r.iconDataUrl.insert(40, "\\/\n");
+        r.isFavorite = i % 2;
+        r.sortOrder = -i;
+        r.remark = std::string(1, '\0') + "after NUL";
+        s.shortcuts.push_back(std::move(r));
+    }
+    s.groups.push_back(GroupRecord{"g\t1", "Gr\"oup", -1, "", "x"});
+    s.groups.push_back(GroupRecord{"g2", "", 0, "a", "b"});
+    s.settings.dockPosition = "left";
+    s.settings.language = "";
+    return s;
+}
+
+// The same text rewritten by a general-purpose JSON writer.
+std::string rewritten(const std::string& text, JsonLayout layout) {
+    rapidjson::Document doc;
+    doc.Parse(text.data(), text.size());
+    EXPECT_FALSE(doc.HasParseError());
+    rapidjson::StringBuffer buffer;
+    if (layout == JsonLayout::Indented) {
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+        w.SetIndent(' ', 2);
+        doc.Accept(w);
+    } else {
+        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+        doc.Accept(w);
+    }
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+TEST(StateWriter, LayoutsAreThoseOfAGeneralJsonWriter) {
+    for (const AppStateData& state : {varied_state(6), AppStateData{}}) {
+        for (JsonLayout layout : {JsonLayout::Indented, JsonLayout::Compact}) {
+            const std::string text = write_state_json(state, layout);
+            EXPECT_EQ(text, rewritten(text, layout));
+            auto back = parse_state_document(text);
+            ASSERT_TRUE(back) << back.error();
+            EXPECT_EQ(*back, state);
+        }
+    }
+}
+
+TEST(StateWriter, PiecesMakeTheWholeTextAndStopAtTheFirstFailure) {
+    const AppStateData state = varied_state(300);
+    const std::string whole = write_state_document(state);
+    std::string joined;
+    int pieces = 0;
+    ASSERT_TRUE(write_state_json(state, {}, JsonLayout::Indented, [&](std::string_view piece) -> Status {
+        joined += piece;
+        ++pieces;
+        return {};
+    }));
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 2);
+
+    int calls = 0;
+    Status written = write_state_json(state, {}, JsonLayout::Indented, [&](std::string_view) -> Status {
+        return ++calls == 2 ? Status(fail("disk full")) : Status();
+    });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "disk full");
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(StateReader, ReadsAnyLayoutAndMemberOrder) {
