@@ -178,6 +178,7 @@ struct WebPage::State : std::enable_shared_from_this<State> {
     Deferred later;
     bool closed = false;
     bool ever_attached = false;
+    bool ever_served = false;
     // The page hands dropped File objects over (else our target takes drops).
     bool files_from_page = false;
     std::vector<HWND> drop_windows;
@@ -548,6 +549,13 @@ void WebPage::State::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
         if (FAILED(environment->CreateWebResourceResponse(stream.get(), 200, L"OK", headers.c_str(),
                                                           response.put()))) {
             return;
+        }
+        if (!ever_served) {
+            ever_served = true;
+            later.post([weak = weak_from_this()] {
+                std::shared_ptr<State> s = weak.lock();
+                if (s && !s->closed && s->hooks.on_page_served) s->hooks.on_page_served();
+            });
         }
     } else if (FAILED(environment->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.put()))) {
         return;

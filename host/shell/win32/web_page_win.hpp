@@ -28,6 +28,10 @@ struct WebPageHooks {
     std::function<void(std::string reason)> on_failure;
     // The user gave up on a page that kept failing (the error was shown).
     std::function<void()> on_given_up;
+    // Our page was served for the first time; called from the message loop
+    // afterwards, outside the runtime's callback. What need not come before
+    // the page waits for this.
+    std::function<void()> on_page_served;
     // The window's own drop target. A runtime whose page cannot hand its
     // File objects over gets it on its child windows instead of its own.
     IDropTarget* window_drop_target = nullptr;

@@ -107,6 +107,8 @@ export class StandinBrowser {
   controllers = 0;
   /** The runtime is one from before files could go with a message. */
   legacy = false;
+  /** Called as the view asks the program for one of its resources, before the program answers. */
+  onRequest: ((uri: string) => void) | undefined;
   private scripts: string[] = [];
   private programNavigation: string | undefined;
   private crashed = false;
@@ -289,6 +291,7 @@ export class StandinBrowser {
     }
     if (!this.filtered(uri)) return route.abort('blockedbyclient');
     let reply: Message;
+    this.onRequest?.(uri);
     try {
       reply = await this.relay.request('webResourceRequested', { uri, method: request.method() });
     } catch {

@@ -1,7 +1,7 @@
 // velkaro.exe end to end under Wine: its real Win32 window, tray, shell links, icons and
 // state file, with its page in Chromium behind the WebView2 stand-in runtime.
 import { test, expect, type Browser, type TestInfo } from '@playwright/test';
-import { existsSync, mkdirSync, readFileSync, rmSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Relay } from './relay';
 import { StandinBrowser } from './browser';
@@ -10,6 +10,8 @@ import { LOADER_PROGRAM, RUNTIME_PROGRAM, useInstalledRuntime, useNoInstalledRun
 
 const ORIGIN = 'https://velkaro.invalid';
 const STATE_FILE = `${APP_DATA}\\velkaro.json`;
+/** What a save of an ended process (of an id no process has) left beside the state file. */
+const STALE_TEMPORARY = `${STATE_FILE}.tmp-99999-0`;
 const SCRATCH = 'C:\\velkaro-e2e';
 const RECORD_FILE = `${SCRATCH}\\launched.txt`;
 const RECORDER = windowsPath(join(HELPERS, 'velkaro_e2e_recorder.exe'));
@@ -40,14 +42,16 @@ interface Session {
   relay: Relay;
   standin: StandinBrowser;
   program: Program;
+  startedAt: number;
 }
 
 async function startProgram(browser: Browser, exe: string, env: Record<string, string> = {}): Promise<Session> {
   const relay = await Relay.listen();
   const standin = new StandinBrowser(browser, relay);
   await standin.start();
+  const startedAt = Date.now();
   const program = Program.start(exe, { VELKARO_WV2_STANDIN: relay.endpoint, VELKARO_RECORD_FILE: RECORD_FILE, ...env });
-  return { relay, standin, program };
+  return { relay, standin, program, startedAt };
 }
 
 async function stopProgram(s: Session | undefined, info?: TestInfo): Promise<void> {
@@ -80,6 +84,7 @@ function isPng(dataUrl: string): boolean {
 
 test.describe.serial('velkaro.exe with its page', () => {
   let s: Session;
+  let firstRequest: { afterMs: number; staleTemporaryThere: boolean } | undefined;
 
   test.beforeAll(async ({ browser }) => {
     freshUserData();
@@ -88,7 +93,12 @@ test.describe.serial('velkaro.exe with its page', () => {
       const made = await tool('link', linkPath(link.name), RECORDER, link.args, SCRATCH, link.icon, link.index);
       expect(made).toEqual({ ok: true });
     }
+    mkdirSync(unixPath(APP_DATA), { recursive: true });
+    writeFileSync(unixPath(STALE_TEMPORARY), '{');
     s = await startProgram(browser, LOADER_PROGRAM);
+    s.standin.onRequest = () => {
+      firstRequest ??= { afterMs: Date.now() - s.startedAt, staleTemporaryThere: existsSync(unixPath(STALE_TEMPORARY)) };
+    };
   });
 
   test.afterAll(async ({}, info) => {
@@ -105,6 +115,13 @@ test.describe.serial('velkaro.exe with its page', () => {
 
     // The first request wrote the default state under the roaming application data.
     expect(readState()).toMatchObject({ shortcuts: [], settings: { language: 'system', dockPosition: 'none' } });
+
+    // Nothing of the set-up step (tidying the state folder, the language, the
+    // tray) comes before the page is asked for; it follows, all the same.
+    expect(firstRequest?.staleTemporaryThere).toBe(true);
+    await expect.poll(() => existsSync(unixPath(STALE_TEMPORARY))).toBe(false);
+    await info.attach('start-to-first-request', { body: `${firstRequest?.afterMs} ms` });
+    console.log(`velkaro.exe under Wine, start to the page's first request: ${firstRequest?.afterMs} ms`);
 
     // The page came through the program: its navigation, its answer, its headers.
     expect(s.standin.navigations[0]).toEqual({ uri: `${ORIGIN}/index.html`, userInitiated: false, cancelled: false });
