@@ -117,15 +117,6 @@ constexpr Entry kCatalog[] = {
       "창 작업에 실패했습니다: {0}", "Fenstervorgang fehlgeschlagen: {0}", "Échec de l’opération sur la fenêtre : {0}",
       "Error en la operación de la ventana: {0}", "Falha na operação da janela: {0}",
       "Ошибка операции с окном: {0}"}},
-    {"err.path_nul",
-     {"路径或参数中含有 NUL 字符，无法使用", "路徑或參數中含有 NUL 字元，無法使用",
-      "A path or argument contains a NUL character and cannot be used",
-      "パスまたは引数に NUL 文字が含まれているため使用できません", "경로 또는 인수에 NUL 문자가 있어 사용할 수 없습니다",
-      "Ein Pfad oder Argument enthält ein NUL-Zeichen und kann nicht verwendet werden",
-      "Un chemin ou un argument contient un caractère NUL et ne peut pas être utilisé",
-      "Una ruta o un argumento contiene un carácter NUL y no se puede usar",
-      "Um caminho ou argumento contém um caractere NUL e não pode ser usado",
-      "Путь или аргумент содержит символ NUL и не может быть использован"}},
     {"err.read_shortcut",
      {"读取快捷方式失败：{0}", "讀取捷徑失敗：{0}", "Failed to read the shortcut: {0}",
       "ショートカットを読み込めませんでした: {0}", "바로 가기를 읽지 못했습니다: {0}",
@@ -231,10 +222,35 @@ constexpr Entry kCatalog[] = {
       "No se pudo iniciar la página de Velkaro: {0}. ¿Reintentar?",
       "Não foi possível iniciar a página do Velkaro: {0}. Tentar novamente?",
       "Не удалось запустить страницу Velkaro: {0}. Повторить?"}},
+    {"err.hotkey_invalid",
+     {"不是有效的组合键：{0}", "不是有效的組合鍵：{0}", "Not a key combination: {0}",
+      "有効なキーの組み合わせではありません: {0}", "올바른 키 조합이 아닙니다: {0}",
+      "Keine gültige Tastenkombination: {0}", "Combinaison de touches non valide : {0}",
+      "No es una combinación de teclas válida: {0}", "Não é uma combinação de teclas válida: {0}",
+      "Недопустимое сочетание клавиш: {0}"}},
+    {"err.hotkey_taken",
+     {"组合键 {0} 已被其他程序占用", "組合鍵 {0} 已被其他程式使用",
+      "The key combination {0} is already used by another program",
+      "キーの組み合わせ {0} は別のプログラムで使用されています",
+      "키 조합 {0}은(는) 다른 프로그램에서 이미 사용 중입니다",
+      "Die Tastenkombination {0} wird bereits von einem anderen Programm verwendet",
+      "La combinaison de touches {0} est déjà utilisée par un autre programme",
+      "Otro programa ya usa la combinación de teclas {0}",
+      "A combinação de teclas {0} já é usada por outro programa", "Сочетание клавиш {0} уже занято другой программой"}},
+    {"err.hotkey_unsupported",
+     {"当前桌面环境不支持全局组合键", "目前的桌面環境不支援全域組合鍵",
+      "This desktop does not allow a global key combination",
+      "このデスクトップではグローバルなキーの組み合わせを使用できません",
+      "이 데스크톱에서는 전역 키 조합을 사용할 수 없습니다",
+      "Diese Arbeitsumgebung erlaubt keine globale Tastenkombination",
+      "Ce bureau ne permet pas de combinaison de touches globale",
+      "Este escritorio no permite una combinación de teclas global",
+      "Esta área de trabalho não permite uma combinação de teclas global",
+      "Эта рабочая среда не поддерживает глобальные сочетания клавиш"}},
 };
 
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
-static_assert(kEntryCount == 32);
+static_assert(kEntryCount == 31);
 
 // Read once per lookup; written only by normalize_language on the host thread.
 std::size_t g_current_language = kFallbackLanguage;
