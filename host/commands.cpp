@@ -10,6 +10,7 @@
 #include "host/shortcuts/shortcut_commands.hpp"
 #endif
 #ifdef VELKARO_WITH_WINDOW
+#include "host/window/global_hot_key.hpp"
 #include "host/window/window_commands.hpp"
 #endif
 
@@ -36,6 +37,7 @@ void register_host_commands(CommandTable& table, HostContext& context) {
 #endif
 #ifdef VELKARO_WITH_WINDOW
     register_dock_commands(table, context);  // snap, hide docked, show docked
+    if (context.hot_keys != nullptr) register_hot_key_command(table, context, *context.hot_keys);
 #endif
     register_language_commands(table, context);
     register_recovery_commands(table, context);  // replace_unreadable_state

@@ -4,7 +4,7 @@
 
 namespace velkaro {
 
-// The eighteen host commands, in the order of the command table.
+// The host commands, in the order of the command table.
 void register_host_commands(CommandTable& table, HostContext& context);
 
 }  // namespace velkaro

@@ -7,9 +7,13 @@
 namespace velkaro {
 
 // What host commands work on: the application shell and the state file.
+class GlobalHotKeys;
+
 struct HostContext {
     Shell& shell;
     StateStore& store;
+    // The platform's global key, where the shell has one.
+    GlobalHotKeys* hot_keys = nullptr;
 };
 
 // A state store whose folder is the shell's per-user folder for this application.

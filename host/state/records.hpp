@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/state/hot_key.hpp"
+
 namespace velkaro {
 
 struct ShortcutRecord {
@@ -53,6 +55,11 @@ struct Settings {
     std::int32_t windowWidth = 420;
     std::int32_t windowHeight = 640;
     std::string language = "system";
+    // The global hot key, optional in the file and written only when it is
+    // not the default: a library that never changed it keeps the file it had.
+    // A member of the settings rather than a file of its own, so that the
+    // preferences keep one atomic save and one recovery path with the rest.
+    std::string globalHotKey = std::string(kDefaultGlobalHotKey);
 
     bool operator==(const Settings&) const = default;
 };

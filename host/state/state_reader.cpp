@@ -30,11 +30,11 @@ constexpr std::array<MemberDef, 18> kShortcutMembers{{
 constexpr std::array<MemberDef, 5> kGroupMembers{{
     {"id", T::Text}, {"name", T::Text}, {"sortOrder", T::Int32}, {"createdAt", T::Text}, {"updatedAt", T::Text}}};
 
-constexpr std::array<MemberDef, 11> kSettingsMembers{{
+constexpr std::array<MemberDef, 12> kSettingsMembers{{
     {"autoDeleteDesktopShortcut", T::Boolean}, {"autoHideWhenDocked", T::Boolean}, {"alwaysOnTop", T::Boolean},
     {"launchAtStartup", T::Boolean}, {"hideAfterLaunch", T::Boolean}, {"showGroupBar", T::Boolean},
     {"dockPosition", T::Text}, {"isPinned", T::Boolean}, {"windowWidth", T::Int32}, {"windowHeight", T::Int32},
-    {"language", T::Text, true}}};
+    {"language", T::Text, true}, {"globalHotKey", T::Text, true}}};
 
 constexpr int kIconDataUrl = 8;
 
@@ -286,7 +286,7 @@ bool StateReader::Key(const char* text, unsigned length, bool) {
 
 bool StateReader::set_text(Frame& f, std::string_view text) {
     std::string value(text);
-    int m = f.pending;
+    const int m = f.pending;
     f.seen |= 1u << m;
     f.pending = -1;
     if (f.kind == Kind::Shortcut) {
@@ -300,6 +300,12 @@ bool StateReader::set_text(Frame& f, std::string_view text) {
         GroupRecord& g = out_.groups.back();
         std::string* fields[] = {&g.id, &g.name, nullptr, &g.createdAt, &g.updatedAt};
         *fields[m] = std::move(value);
+    } else if (m == 11) {
+        // The one settings text the host acts on by itself: a combination it
+        // could not register is refused like a value of the wrong type.
+        if (Result<std::optional<HotKey>> key = parse_hot_key(value); !key)
+            return refuse(member_path(f, m) + ": " + key.error());
+        out_.settings.globalHotKey = std::move(value);
     } else {
         (m == 6 ? out_.settings.dockPosition : out_.settings.language) = std::move(value);
     }
@@ -339,8 +345,8 @@ bool StateReader::check_complete(const Frame& f) {
     auto members = members_of(static_cast<int>(f.kind));
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (f.seen & (1u << i)) continue;
-        // The two optional members keep the defaults the records start with
-        // (an empty icon, the "system" language).
+        // The optional members keep the defaults the records start with (an
+        // empty icon, the "system" language, the default hot key).
         if (members[i].optional) continue;
         std::string where = path_of(static_cast<std::size_t>(&f - stack_.data()));
         return refuse((where.empty() ? std::string("the document") : where) + " lacks member \"" +

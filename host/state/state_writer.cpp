@@ -59,7 +59,8 @@ std::size_t estimated_size(const AppStateData& state) {
                 r.createdAt.size() + r.updatedAt.size();
     }
     for (const GroupRecord& g : state.groups) size += 160 + g.id.size() + g.name.size() + g.createdAt.size() + g.updatedAt.size();
-    return size + state.settings.dockPosition.size() + state.settings.language.size();
+    return size + state.settings.dockPosition.size() + state.settings.language.size() +
+           state.settings.globalHotKey.size();
 }
 
 class TextWriter {
@@ -229,6 +230,7 @@ void write(TextWriter& w, const AppStateData& state, std::span<const std::string
     w.number("windowWidth", s.windowWidth);
     w.number("windowHeight", s.windowHeight);
     w.text("language", s.language);
+    if (s.globalHotKey != kDefaultGlobalHotKey) w.text("globalHotKey", s.globalHotKey);
     w.close('}');
     w.close('}');
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The key combination that brings the main window up from anywhere on the
 // desktop, and puts it away again when it is in front. On unless the user
-// switched it off: the stored text is the combination ("Ctrl+Alt+Shift+V"),
-// the empty text means off, no stored value means the default.
+// switched it off: settings.globalHotKey holds the combination, the empty
+// text means off (host/state/hot_key.hpp).
 #include <expected>
 #include <functional>
 #include <optional>
@@ -12,22 +12,9 @@
 #include "host/bridge/command_table.hpp"
 #include "host/core/result.hpp"
 #include "host/host_context.hpp"
+#include "host/state/hot_key.hpp"
 
 namespace velkaro {
-
-// Three modifiers and a letter: few programs take such a combination.
-inline constexpr std::string_view kDefaultGlobalHotKey = "Ctrl+Alt+Shift+V";
-
-// Modifiers and one key, the key named as on the keyboard: "A" to "Z",
-// "0" to "9", "F1" to "F24", "Space".
-struct HotKey {
-    bool ctrl = false;
-    bool alt = false;
-    bool shift = false;
-    bool super = false;  // the Windows key
-    std::string key;
-    bool operator==(const HotKey&) const = default;
-};
 
 // Why a platform could not make a key global: another program holds it, the
 // desktop allows no such keys, or the system failed (detail).
@@ -48,14 +35,9 @@ public:
     virtual bool main_window_in_front() = 0;
 };
 
-// The combination a text names, or nothing for the empty text (off).
-// Modifiers Ctrl, Alt, Shift and Win in any case and order, then one key; at
-// least one modifier, none twice. Error: the reason, in English.
-Result<std::optional<HotKey>> parse_hot_key(std::string_view text);
-// The canonical text: modifiers in the order Ctrl, Alt, Shift, Win, the key.
-std::string format_hot_key(const HotKey& key);
-
-// In front: hidden to the tray; otherwise brought back as from the tray.
+// In front: away, as the user would put it away: into its edge when it docks
+// there with auto-hide, else to the tray. Otherwise brought back as from the
+// tray (out of its edge, shown, focused).
 void toggle_main_window(HostContext& context, GlobalHotKeys& keys);
 
 // Makes the combination the global hot key (the empty text: none). Errors:

@@ -117,6 +117,15 @@ constexpr Entry kCatalog[] = {
       "창 작업에 실패했습니다: {0}", "Fenstervorgang fehlgeschlagen: {0}", "Échec de l’opération sur la fenêtre : {0}",
       "Error en la operación de la ventana: {0}", "Falha na operação da janela: {0}",
       "Ошибка операции с окном: {0}"}},
+    {"err.path_nul",
+     {"路径或参数中含有 NUL 字符，无法使用", "路徑或參數中含有 NUL 字元，無法使用",
+      "A path or argument contains a NUL character and cannot be used",
+      "パスまたは引数に NUL 文字が含まれているため使用できません", "경로 또는 인수에 NUL 문자가 있어 사용할 수 없습니다",
+      "Ein Pfad oder Argument enthält ein NUL-Zeichen und kann nicht verwendet werden",
+      "Un chemin ou un argument contient un caractère NUL et ne peut pas être utilisé",
+      "Una ruta o un argumento contiene un carácter NUL y no se puede usar",
+      "Um caminho ou argumento contém um caractere NUL e não pode ser usado",
+      "Путь или аргумент содержит символ NUL и не может быть использован"}},
     {"err.read_shortcut",
      {"读取快捷方式失败：{0}", "讀取捷徑失敗：{0}", "Failed to read the shortcut: {0}",
       "ショートカットを読み込めませんでした: {0}", "바로 가기를 읽지 못했습니다: {0}",
@@ -250,7 +259,7 @@ constexpr Entry kCatalog[] = {
 };
 
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
-static_assert(kEntryCount == 31);
+static_assert(kEntryCount == 35);
 
 // Read once per lookup; written only by normalize_language on the host thread.
 std::size_t g_current_language = kFallbackLanguage;

@@ -294,11 +294,48 @@ TEST(StateReader, RefusesWhatTheRulesForbid) {
          R"(unpaired surrogate \udc00)"},
         {"in a member name", replace(valid, R"("name":"A",)", R"("name":"A","\udc00":1,)"),
          R"(unpaired surrogate \udc00 in a member name at line 1, column )"},
+        {"hot key of the wrong type", replace(valid, R"("language":"system")", R"("language":"system","globalHotKey":false)"),
+         "settings.globalHotKey: expected text, found a boolean"},
+        {"hot key null", replace(valid, R"("language":"system")", R"("language":"system","globalHotKey":null)"),
+         "settings.globalHotKey: expected text, found null"},
+        {"hot key unparsable", replace(valid, R"("language":"system")", R"("language":"system","globalHotKey":"Ctrl+Enter")"),
+         R"(settings.globalHotKey: "Enter" is no key)"},
+        {"hot key twice", replace(valid, R"("language":"system")", R"("globalHotKey":"","language":"system","globalHotKey":"")"),
+         "duplicate member \"globalHotKey\""},
     };
     for (const Case& c : cases) {
         auto result = parse_state_document(c.text);
         ASSERT_FALSE(result) << c.what;
         EXPECT_NE(result.error().find(c.error), std::string::npos) << c.what << ": " << result.error();
+    }
+}
+
+TEST(StateFileHotKey, WrittenOnlyWhenItIsNotTheDefault) {
+    // Today's form: no member, the default combination, and the same bytes back.
+    const std::string today = write_state_document(sample_state());
+    EXPECT_EQ(today.find("globalHotKey"), std::string::npos);
+    auto read = parse_state_document(today);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->settings.globalHotKey, "Ctrl+Alt+Shift+V");
+    EXPECT_EQ(write_state_document(*read), today);
+
+    // The default spelt out in a file loads and is not written again.
+    auto spelt = parse_state_document(replace(today, "\"language\": \"system\"",
+                                              "\"language\": \"system\",\n    \"globalHotKey\": \"Ctrl+Alt+Shift+V\""));
+    ASSERT_TRUE(spelt) << spelt.error();
+    EXPECT_EQ(write_state_document(*spelt), today);
+
+    // Another combination, and off (the empty text), go last in the settings.
+    for (const char* value : {"Win+Space", ""}) {
+        AppStateData state = sample_state();
+        state.settings.globalHotKey = value;
+        const std::string text = write_state_document(state);
+        EXPECT_NE(text.find("\"language\": \"system\",\n    \"globalHotKey\": \"" + std::string(value) + "\"\n  }\n}"),
+                  std::string::npos)
+            << text;
+        auto back = parse_state_document(text);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(*back, state);
     }
 }
 

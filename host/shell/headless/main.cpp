@@ -79,7 +79,8 @@ int run(const std::string& data_folder) {
 
     velkaro::SimulatedShell shell(data_folder);
     velkaro::StateStore store = velkaro::make_state_store(shell);
-    velkaro::HostContext context{shell, store};
+    velkaro::SimulatedHotKeys hot_keys(shell);
+    velkaro::HostContext context{shell, store, &hot_keys};
 
     velkaro::CommandTable commands;
     velkaro::register_host_commands(commands, context);
@@ -88,6 +89,7 @@ int run(const std::string& data_folder) {
     velkaro::register_shell_facilities(facilities, shell);
     velkaro::CommandTable controls;
     velkaro::register_sim_controls(controls, shell, [&context] { velkaro::on_second_start(context); });
+    velkaro::register_sim_hot_key_controls(controls, hot_keys);
 
     velkaro::Bridge bridge(commands);
     bridge.add_route("shell.", facilities);

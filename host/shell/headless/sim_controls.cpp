@@ -213,4 +213,31 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
     });
 }
 
+void register_sim_hot_key_controls(CommandTable& table, SimulatedHotKeys& keys) {
+    auto parsed = [](const std::string& text) -> Result<HotKey> {
+        Result<std::optional<HotKey>> key = parse_hot_key(text);
+        if (!key || !*key) return fail("not a key combination: " + text);
+        return **key;
+    };
+    table.add("sim.press_hot_key", {{"combination", ArgType::Text}}, [&keys, parsed](Args& a) -> Result<std::string> {
+        Result<HotKey> key = parsed(a.text(0));
+        if (!key) return fail(key.error());
+        keys.press(*key);
+        return json_null();
+    });
+    table.add("sim.take_hot_key", {{"combination", ArgType::Text}}, [&keys, parsed](Args& a) -> Result<std::string> {
+        Result<HotKey> key = parsed(a.text(0));
+        if (!key) return fail(key.error());
+        keys.taken.push_back(*key);
+        return json_null();
+    });
+    table.add("sim.allow_hot_keys", {{"allowed", ArgType::Boolean}}, [&keys](Args& a) -> Result<std::string> {
+        keys.allowed = a.boolean(0);
+        return json_null();
+    });
+    table.add("sim.hot_key", {}, [&keys](Args&) -> Result<std::string> {
+        return keys.current ? json_string(format_hot_key(*keys.current)) : json_null();
+    });
+}
+
 }  // namespace velkaro

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "host/bridge/command_table.hpp"
+#include "host/shell/headless/simulated_hot_keys.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
 
 namespace velkaro {
@@ -9,5 +10,9 @@ namespace velkaro {
 // Test controls (sim.*): set the simulated world, read it back, and act as the
 // user would on the tray or with a second start.
 void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::function<void()> second_start);
+
+// The desktop's global keys: press a combination, let another program hold
+// one, allow none at all, read the combination set now.
+void register_sim_hot_key_controls(CommandTable& table, SimulatedHotKeys& keys);
 
 }  // namespace velkaro

@@ -6,6 +6,7 @@
 #include "host/shell/headless/simulated_hot_keys.hpp"
 #include "host/window/docking.hpp"
 #include "host/window/global_hot_key.hpp"
+#include "tests/host/headless_process.hpp"
 #include "window_fixture.hpp"
 
 namespace velkaro {
@@ -31,7 +32,9 @@ class HotKeyParseTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(HotKeyParseTest, ReadsModifiersThenOneKey) {
     Result<std::optional<HotKey>> parsed = parse_hot_key(GetParam().text);
     ASSERT_EQ(parsed.has_value(), GetParam().valid) << (parsed ? "" : parsed.error());
-    if (parsed) EXPECT_EQ(*parsed, GetParam().expected);
+    if (parsed) {
+        EXPECT_EQ(*parsed, GetParam().expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,13 +125,70 @@ TEST_F(HotKeyFixture, PressingItBringsTheWindowUpOrPutsItAway) {
     EXPECT_TRUE(shell.window_state.focused);
 }
 
-TEST_F(HotKeyFixture, AWindowHiddenAtItsEdgeComesOutOfIt) {
+TEST_F(HotKeyFixture, ADockedWindowComesOutOfItsEdgeAndSlidesBackIn) {
     store_settings(docked_at("left"));
     ASSERT_TRUE(apply_global_hot_key(context, keys, kDefaultGlobalHotKey));
     shell.window_state = SimWindowState{{-416, 200}, {420, 640}, false, true, false, false};
     keys.press(default_key);
     EXPECT_EQ(shell.window_state.position, (Point{0, 200}));
     EXPECT_TRUE(shell.window_state.focused);
+
+    // In front: back into the edge, still shown, where the pointer finds it.
+    keys.press(default_key);
+    EXPECT_EQ(shell.window_state.position, (Point{-416, 200}));
+    EXPECT_TRUE(shell.window_state.visible);
+
+    // Pinned, it does not slide away: it goes to the tray.
+    Settings pinned = docked_at("left");
+    pinned.isPinned = true;
+    store_settings(pinned);
+    shell.window_state = SimWindowState{{0, 200}, {420, 640}, false, true, true, true};
+    keys.press(default_key);
+    EXPECT_FALSE(shell.window_state.visible);
+    EXPECT_EQ(shell.window_state.position, (Point{0, 200}));
+}
+
+std::string request(int id, const std::string& cmd, const std::string& args = "{}") {
+    return R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + cmd + R"(","args":)" + args + "}";
+}
+
+std::string ok(int id, const std::string& value) {
+    return R"({"id":)" + std::to_string(id) + R"(,"ok":true,"value":)" + value + "}";
+}
+
+std::string error(int id, const std::string& text) {
+    return R"({"id":)" + std::to_string(id) + R"(,"ok":false,"error":")" + text + "\"}";
+}
+
+TEST_F(WindowFixture, HeadlessHotKeyThroughTheBridge) {
+    testing::HeadlessProcess host(folder.path());
+    // Another program holds the default: the page hears so in its language.
+    EXPECT_EQ(host.request(request(1, "sim.take_hot_key", R"({"combination":"ctrl+alt+shift+v"})")), ok(1, "null"));
+    EXPECT_EQ(host.request(request(2, "set_language", R"({"locale":"de-DE"})")), ok(2, R"("de-DE")"));
+    EXPECT_EQ(host.request(request(3, "set_global_hot_key", R"({"combination":"Ctrl+Alt+Shift+V"})")),
+              error(3, "Die Tastenkombination Ctrl+Alt+Shift+V wird bereits von einem anderen Programm verwendet"));
+    EXPECT_EQ(host.request(request(4, "sim.hot_key")), ok(4, "null"));
+    EXPECT_EQ(host.request(request(5, "set_language", R"({"locale":"en-US"})")), ok(5, R"("en-US")"));
+    EXPECT_EQ(host.request(request(6, "set_global_hot_key", R"({"combination":"Ctrl+Alt+"})")),
+              error(6, "Not a key combination: Ctrl+Alt+"));
+    EXPECT_NE(host.request(request(7, "set_global_hot_key", R"({"combination":7})")).find(R"("ok":false)"), std::string::npos);
+
+    // Another one works; pressing it hides the focused window and brings it back.
+    EXPECT_EQ(host.request(request(8, "set_global_hot_key", R"({"combination":"alt+f9"})")), ok(8, "null"));
+    EXPECT_EQ(host.request(request(9, "sim.hot_key")), ok(9, R"("Alt+F9")"));
+    EXPECT_EQ(host.request(request(10, "sim.set_window", R"({"visible":true,"focused":true})")), ok(10, "null"));
+    EXPECT_EQ(host.request(request(11, "sim.press_hot_key", R"({"combination":"Alt+F9"})")), ok(11, "null"));
+    EXPECT_NE(host.request(request(12, "sim.window")).find(R"("visible":false)"), std::string::npos);
+    EXPECT_EQ(host.request(request(13, "sim.press_hot_key", R"({"combination":"Alt+F9"})")), ok(13, "null"));
+    EXPECT_NE(host.request(request(14, "sim.window")).find(R"("visible":true,"alwaysOnTop":false,"focused":true)"),
+              std::string::npos);
+
+    // A desktop without global keys; switching off always works.
+    EXPECT_EQ(host.request(request(15, "sim.allow_hot_keys", R"({"allowed":false})")), ok(15, "null"));
+    EXPECT_EQ(host.request(request(16, "set_global_hot_key", R"({"combination":"Win+Space"})")),
+              error(16, "This desktop does not allow a global key combination"));
+    EXPECT_EQ(host.request(request(17, "set_global_hot_key", R"({"combination":""})")), ok(17, "null"));
+    EXPECT_EQ(host.finish(), 0);
 }
 
 }  // namespace
