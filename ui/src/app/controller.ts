@@ -64,6 +64,8 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
       return;
     }
     if (destroyed) return;
+    // Not waited for: a refusal only shows in the settings dialog.
+    void settingsData.applyGlobalHotKey();
     deps.events.addEventListener('click', onDocumentClick);
     deps.events.addEventListener('keydown', onKeydown);
     listening = true;

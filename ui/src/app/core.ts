@@ -68,6 +68,8 @@ export interface ViewState {
   chooserOpen: boolean;
   /** What this platform offers beyond the common features; off until the host says otherwise. */
   capabilities: Capabilities;
+  /** Why the global hot key is not in force (taken, not possible here), or ''. */
+  hotKeyProblem: string;
 }
 
 export interface Capabilities {
@@ -117,6 +119,7 @@ export function createCore(deps: Deps) {
     focusedId: null,
     chooserOpen: false,
     capabilities: { runAsAdministrator: false },
+    hotKeyProblem: '',
   });
 
   const groupsInOrder = computed(() => sortedGroups(state.data.groups));

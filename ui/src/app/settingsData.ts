@@ -5,6 +5,7 @@ import { t } from '../i18n';
 import { errorText } from '../host/bridge';
 import { normalizeGroups, normalizeShortcuts, nowIso } from '../model/library';
 import { exportFileName, exportText, validateImport, ImportError } from '../model/validate';
+import { effectiveHotKey } from '../model/hotKey';
 import { ALL_GROUPS, defaultSettings, type AppStateData, type Settings } from '../model/types';
 import { plainCopy, type Core } from './core';
 
@@ -42,6 +43,43 @@ export function createSettingsData(core: Core, hooks: { recovered(): Promise<voi
     await core.applyLanguage();
     state.settingsOpen = false;
     notify(t('msg.settingsSaved'));
+  }
+
+  /**
+   * Hands the combination in force to the host. A refusal (taken by another program, not
+   * possible on this desktop) is kept for the settings dialog to show beside the row.
+   */
+  async function applyGlobalHotKey(): Promise<void> {
+    try {
+      await invoke('set_global_hot_key', { combination: effectiveHotKey(state.data.settings) });
+      state.hotKeyProblem = '';
+    } catch (error) {
+      state.hotKeyProblem = errorText(error);
+    }
+  }
+
+  /** A newly recorded combination, or '' for off: in force at once, stored with the next save. */
+  async function setGlobalHotKey(combination: string): Promise<void> {
+    state.data.settings.globalHotKey = combination;
+    await applyGlobalHotKey();
+  }
+
+  /**
+   * While a new combination is recorded the old one is let go, or pressing it again would
+   * reach the desktop instead of the page (and put the window away).
+   */
+  async function beginHotKeyRecording(): Promise<void> {
+    try {
+      await invoke('set_global_hot_key', { combination: '' });
+    } catch {
+      // Letting go can't fail in a way the user could act on; the recording goes on.
+    }
+  }
+
+  /** The recorded combination takes over, or, on a cancel (null), the old one comes back. */
+  async function endHotKeyRecording(combination: string | null): Promise<void> {
+    if (combination === null) await applyGlobalHotKey();
+    else await setGlobalHotKey(combination);
   }
 
   function exportConfig(): void {
@@ -112,6 +150,7 @@ export function createSettingsData(core: Core, hooks: { recovered(): Promise<voi
     }
     await afterRecovery(kept);
     await core.applyLanguage();
+    await applyGlobalHotKey();
     notify(t('msg.configImported'));
   }
 
@@ -142,8 +181,20 @@ export function createSettingsData(core: Core, hooks: { recovered(): Promise<voi
       return;
     }
     await core.applyLanguage();
+    await applyGlobalHotKey();
     notify(t('msg.cleared'));
   }
 
-  return { openSettings, closeSettings, saveSettings, exportConfig, importConfig, clearData };
+  return {
+    openSettings,
+    closeSettings,
+    saveSettings,
+    applyGlobalHotKey,
+    setGlobalHotKey,
+    beginHotKeyRecording,
+    endHotKeyRecording,
+    exportConfig,
+    importConfig,
+    clearData,
+  };
 }

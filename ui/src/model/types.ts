@@ -44,6 +44,8 @@ export interface Settings {
   windowWidth: number;
   windowHeight: number;
   language: string;
+  /** Absent: the default combination; the empty text: off (see ./hotKey). */
+  globalHotKey?: string;
 }
 
 export interface AppStateData {

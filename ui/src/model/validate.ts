@@ -46,6 +46,7 @@ const SETTINGS_MEMBERS: [keyof Settings, Kind][] = [
   ['windowWidth', 'int32'],
   ['windowHeight', 'int32'],
   ['language', 'text'],
+  ['globalHotKey', 'text'],
 ];
 
 function fits(value: unknown, kind: Kind): boolean {

@@ -34,7 +34,7 @@ export class FakeHost {
     });
     this.on('get_system_locale', () => '');
     this.on('set_language', (a) => a.locale);
-    for (const cmd of ['set_window_always_on_top', 'set_launch_at_startup', 'minimize_window', 'hide_window_to_tray', 'exit_app', 'show_docked_window', 'hide_docked_window', 'open_target_folder', 'shell.start_dragging']) {
+    for (const cmd of ['set_window_always_on_top', 'set_launch_at_startup', 'set_global_hot_key', 'minimize_window', 'hide_window_to_tray', 'exit_app', 'show_docked_window', 'hide_docked_window', 'open_target_folder', 'shell.start_dragging']) {
       this.on(cmd, () => null);
     }
     this.on('shell.capabilities', () => ({ runAsAdministrator: false }));

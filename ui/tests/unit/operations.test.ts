@@ -482,7 +482,7 @@ describe('settings and data', () => {
     expect(c.state.activeGroupId).toBe('all');
     expect(host.calls.slice(before).map((x) => [x.cmd, x.args.enabled])).toEqual([
       ['save_app_state', undefined], ['set_window_always_on_top', false], ['set_launch_at_startup', false],
-      ['get_system_locale', undefined], ['set_language', undefined],
+      ['get_system_locale', undefined], ['set_language', undefined], ['set_global_hot_key', undefined],
     ]);
     expect(c.state.toast).toBe('Cleared');
     c.destroy();
