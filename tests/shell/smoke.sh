@@ -244,6 +244,44 @@ check "a German state file gives a German tray menu from the start" \
 stop_app
 check "the end by the session (SIGTERM) is a clean exit 0" test "$APP_RC" = 0
 
+# ---- the global hot key: an X key grab -------------------------------------
+TOOLS="$(dirname "$DRAG_SOURCE")"
+"$TOOLS/velkaro-grab-key" >"$scratch/grab.out" 2>&1 &
+grab_pid=$!
+wait_until 5 grep -q grabbed "$scratch/grab.out"
+check "a combination another X client holds is reported taken" \
+    test "$("$TOOLS/velkaro-hot-key-check" Ctrl+Alt+Shift+V 0 2>&1)" = taken
+check "another combination is granted beside it" \
+    test "$("$TOOLS/velkaro-hot-key-check" Ctrl+Alt+Shift+K 0 2>&1)" = registered
+kill "$grab_pid" 2>/dev/null
+wait "$grab_pid" 2>/dev/null
+"$TOOLS/velkaro-hot-key-check" Ctrl+Alt+Shift+V 20 >"$scratch/check.out" 2>&1 &
+check_pid=$!
+wait_until 5 grep -q registered "$scratch/check.out"
+xdotool key ctrl+alt+shift+v
+presses() { [ "$(grep -c pressed "$scratch/check.out")" -ge "$1" ]; }
+check "once free it is granted, and a press anywhere reaches the host" wait_until 5 presses 1
+xdotool key Num_Lock
+xdotool key ctrl+alt+shift+v
+xdotool key Num_Lock
+check "also while NumLock is on" wait_until 5 presses 2
+kill "$check_pid" 2>/dev/null
+wait "$check_pid" 2>/dev/null
+
+# The program itself: the default combination brings the hidden window back
+# (pinned, so that it does not slide away from the idle pointer) and puts it
+# away again while it is in front.
+seed_state "$scratch/hot-key.json" -e 's/"isPinned": false/"isPinned": true/'
+start_app "$scratch/hot-key.json"
+tray_click "Hide to tray"
+wait_until 5 unmapped
+press_until_mapped() { xdotool key ctrl+alt+shift+v; wait_until 1 mapped; }
+check "the hot key brings the hidden window back" wait_until 15 press_until_mapped
+sleep 0.3
+xdotool key ctrl+alt+shift+v
+check "and puts it away again while it is in front" wait_until 5 unmapped
+stop_app
+
 # ---- a file drop reaches the import form ------------------------------------
 # Pinned, so that the window does not slide away while the pointer is elsewhere.
 seed_state "$scratch/pinned.json" -e 's/"isPinned": false/"isPinned": true/'

@@ -22,6 +22,7 @@
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/shell/gtk/gobject_ptr_gtk.hpp"
 #include "host/shell/gtk/gtk_shell.hpp"
+#include "host/shell/gtk/hot_keys_gtk.hpp"
 #include "host/shell/gtk/startup_trace_gtk.hpp"
 #include "host/shell_facilities.hpp"
 #include "host/startup.hpp"
@@ -33,11 +34,16 @@ struct Program {
     explicit Program(GApplication* app, bool automation)
         : shell(app, automation),
           store(velkaro::make_state_store(shell, velkaro::first_state_as_installed)),
-          context{shell, store},
+          hot_keys([this]() -> GtkWindow* {
+              auto* main = dynamic_cast<velkaro::GtkMainWindow*>(shell.window(velkaro::kMainWindowLabel));
+              return main != nullptr ? main->gtk_window() : nullptr;
+          }),
+          context{shell, store, &hot_keys},
           bridge(commands) {}
 
     velkaro::GtkShell shell;
     velkaro::StateStore store;
+    velkaro::GtkHotKeys hot_keys;
     velkaro::HostContext context;
     velkaro::CommandTable commands;
     velkaro::CommandTable facilities;

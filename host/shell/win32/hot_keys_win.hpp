@@ -1,6 +1,8 @@
 #pragma once
 // The global hot key on Win32: RegisterHotKey on a message-only window of its
-// own, so that the key reaches the host whatever window has the focus.
+// own, made on the thread that calls set (the main window's), so that the key
+// reaches the host whatever window has the focus and arrives as WM_HOTKEY in
+// the same message loop as everything else the host does.
 #include <windows.h>
 
 #include <functional>

@@ -6,6 +6,7 @@
 #include "host/bridge/json_out.hpp"
 #include "host/commands.hpp"
 #include "host/host_context.hpp"
+#include "host/shell/win32/hot_keys_win.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/shell/win32/single_instance_win.hpp"
 #include "host/shell/win32/win32_shell.hpp"
@@ -81,7 +82,9 @@ int run_program(ProgramOptions options) {
     shell_options.dpi = options.dpi;
     Win32Shell shell(shell_options);
     StateStore store = make_state_store(shell, first_state_as_installed);
-    HostContext context{shell, store};
+    // Registered on this thread, the main window's, whose message loop gets WM_HOTKEY.
+    Win32HotKeys hot_keys([&shell]() -> HWND { return shell.main_window() ? shell.main_window()->hwnd() : nullptr; });
+    HostContext context{shell, store, &hot_keys};
     CommandTable commands;
     CommandTable facilities;
     Bridge bridge(commands);
