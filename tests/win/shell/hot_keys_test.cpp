@@ -75,7 +75,7 @@ TEST(Win32HotKeys, ACombinationAnotherThreadHoldsIsReportedTaken) {
         state = 3;
     });
     while (state == 0) ::Sleep(5);
-    ASSERT_EQ(state, 1);
+    ASSERT_EQ(state.load(), 1);
 
     HotKeyHarness h;
     ASSERT_TRUE(h.shell.create_main_window());
