@@ -2,6 +2,8 @@
 
 #include <dwmapi.h>
 
+#include <algorithm>
+
 #include "host/core/result.hpp"
 #include "host/shell/win32/monitor_win.hpp"
 #include "host/window/docking.hpp"
@@ -20,6 +22,19 @@ constexpr const char* kNoWindow = "the window no longer exists";
 bool primary_button_held() {
     const int button = ::GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
     return (::GetAsyncKeyState(button) & 0x8000) != 0;
+}
+
+void place_in_middle_of_work_area(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT frame{};
+    if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor) ||
+        !::GetWindowRect(window, &frame))
+        return;
+    const RECT& work = monitor.rcWork;
+    const LONG x = std::max(work.left, work.left + (work.right - work.left - (frame.right - frame.left)) / 2);
+    const LONG y = std::max(work.top, work.top + (work.bottom - work.top - (frame.bottom - frame.top)) / 2);
+    ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -60,6 +75,10 @@ Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(Hooks hooks, Op
     ::SetWindowPos(window, nullptr, 0, 0, scale_for_dpi(kLogicalWidth, self->dpi_) + extra.cx,
                    scale_for_dpi(kLogicalHeight, self->dpi_) + extra.cy,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The system's default place may lie within an edge's catching distance,
+    // and the window would dock there before the user ever moved it: it starts
+    // in the middle of the work area of the monitor it landed on.
+    place_in_middle_of_work_area(window);
     if (options.visible) {
         ::ShowWindow(window, SW_SHOWNORMAL);
         ::UpdateWindow(window);

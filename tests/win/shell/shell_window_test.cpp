@@ -15,6 +15,7 @@
 #include "host/shell_facilities.hpp"
 #include "host/startup.hpp"
 #include "host/system/utf16_win.hpp"
+#include "host/window/docking.hpp"
 #include "i18n/host/catalog.hpp"
 #include "shell_test_support.hpp"
 
@@ -90,6 +91,19 @@ TEST_F(ShellWindowTest, FramelessWindowKeepsSizingBordersAndSitsInTheTaskbar) {
     ::ClientToScreen(w, &origin);
     EXPECT_EQ(origin.y, harness->window_rect().top);
     EXPECT_EQ(::GetWindow(w, GW_OWNER), nullptr);
+}
+
+TEST_F(ShellWindowTest, ANewWindowStartsClearOfEveryEdgeAndStaysUndocked) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(harness->hwnd(), MONITOR_DEFAULTTONEAREST), &info));
+    const RECT& work = info.rcWork;
+    const RECT r = harness->window_rect();
+    for (const LONG gap : {r.left - work.left, r.top - work.top, work.right - r.right, work.bottom - r.bottom}) {
+        EXPECT_GE(gap, kSnapDistance);
+    }
+    EXPECT_EQ(harness->call("snap_window_if_near_edge"),
+              R"({"id":1,"ok":true,"value":{"docked":false,"position":"none"}})");
 }
 
 TEST_F(ShellWindowTest, DockingCommandsMoveTheRealWindowOnItsMonitor) {
