@@ -162,27 +162,43 @@ std::expected<std::string, std::string> candidate_icon_data_url(const IconCandid
     return shell_icon_data_url(*wide, SHGFI_SMALLICON);
 }
 
-Status launch_target(const std::string& target, const std::string& arguments,
-                     const std::optional<std::string>& working_directory) {
-    auto file = utf8_to_wide(target);
-    auto parameters = utf8_to_wide(arguments);
+namespace {
+
+// A start through the shell in its wide texts.
+struct ShellStart {
+    std::wstring file;
+    std::wstring parameters;
+    std::optional<std::wstring> folder;
+    const wchar_t* directory() const { return folder ? folder->c_str() : nullptr; }
+};
+
+Result<ShellStart> shell_start_of(const std::string& target, const std::string& arguments,
+                                  const std::optional<std::string>& working_directory) {
+    std::optional<std::wstring> file = utf8_to_wide(target);
+    std::optional<std::wstring> parameters = utf8_to_wide(arguments);
     std::optional<std::wstring> folder;
     if (working_directory) folder = utf8_to_wide(*working_directory);
     if (!file || !parameters || (working_directory && !folder)) return fail(localize("err.launch_failed"));
+    return ShellStart{std::move(*file), std::move(*parameters), std::move(folder)};
+}
+
+}  // namespace
+
+Status launch_target(const std::string& target, const std::string& arguments,
+                     const std::optional<std::string>& working_directory) {
+    Result<ShellStart> start = shell_start_of(target, arguments, working_directory);
+    if (!start) return fail(start.error());
     win::ComApartment apartment;  // the shell may hand the start to COM handlers
     const auto result = reinterpret_cast<INT_PTR>(::ShellExecuteW(
-        nullptr, L"open", file->c_str(), parameters->c_str(), folder ? folder->c_str() : nullptr, SW_SHOWNORMAL));
+        nullptr, L"open", start->file.c_str(), start->parameters.c_str(), start->directory(), SW_SHOWNORMAL));
     if (result <= 32) return fail(localize("err.launch_failed"));
     return {};
 }
 
 Result<bool> launch_target_elevated(const std::string& target, const std::string& arguments,
                                     const std::optional<std::string>& working_directory) {
-    auto file = utf8_to_wide(target);
-    auto parameters = utf8_to_wide(arguments);
-    std::optional<std::wstring> folder;
-    if (working_directory) folder = utf8_to_wide(*working_directory);
-    if (!file || !parameters || (working_directory && !folder)) return fail(localize("err.launch_failed"));
+    Result<ShellStart> start = shell_start_of(target, arguments, working_directory);
+    if (!start) return fail(start.error());
     win::ComApartment apartment;
     // The extended form of the same shell call, for its error code: a
     // declined elevation prompt is ERROR_CANCELLED, which is no failure.
@@ -190,9 +206,9 @@ Result<bool> launch_target_elevated(const std::string& target, const std::string
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"runas";
-    info.lpFile = file->c_str();
-    info.lpParameters = parameters->c_str();
-    info.lpDirectory = folder ? folder->c_str() : nullptr;
+    info.lpFile = start->file.c_str();
+    info.lpParameters = start->parameters.c_str();
+    info.lpDirectory = start->directory();
     info.nShow = SW_SHOWNORMAL;
     const BOOL started = ::ShellExecuteExW(&info);
     return elevated_start_outcome(started != FALSE, started ? ERROR_SUCCESS : ::GetLastError());

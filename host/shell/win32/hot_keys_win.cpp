@@ -1,5 +1,6 @@
 #include "host/shell/win32/hot_keys_win.hpp"
 
+#include "host/shell/win32/message_window_win.hpp"
 #include "host/system/os_error.hpp"
 
 namespace velkaro {
@@ -69,16 +70,9 @@ std::expected<void, HotKeyError> Win32HotKeys::set(std::optional<HotKey> key, st
     const std::optional<UINT> vk = virtual_key_of(*key);
     if (!vk) return std::unexpected(HotKeyError{HotKeyRefusal::Failed, os_error_text(ERROR_INVALID_PARAMETER)});
     if (!receiver_) {
-        HINSTANCE instance = ::GetModuleHandleW(nullptr);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &Win32HotKeys::window_proc;
-        wc.hInstance = instance;
-        wc.lpszClassName = kReceiverClass;
-        if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-            return std::unexpected(HotKeyError{HotKeyRefusal::Failed, last_os_error_text()});
-        receiver_ = ::CreateWindowExW(0, kReceiverClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
-        if (!receiver_) return std::unexpected(HotKeyError{HotKeyRefusal::Failed, last_os_error_text()});
+        Result<HWND> made = create_message_window(kReceiverClass, &Win32HotKeys::window_proc, L"", this);
+        if (!made) return std::unexpected(HotKeyError{HotKeyRefusal::Failed, made.error()});
+        receiver_ = *made;
     }
     if (!::RegisterHotKey(receiver_, kHotKeyId, hot_key_modifiers(*key), *vk)) {
         const DWORD error = ::GetLastError();

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "host/shell/win32/message_window_win.hpp"
 #include "host/system/os_error.hpp"
 
 namespace velkaro {
@@ -61,15 +62,9 @@ SingleInstance::~SingleInstance() {
 
 Status SingleInstance::listen(Receiver receiver) {
     receiver_ = std::move(receiver);
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &SingleInstance::window_proc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kReceiverClass;
-    if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return fail(last_os_error_text());
-    window_ = ::CreateWindowExW(0, kReceiverClass, key_.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
-    if (!window_) return fail(last_os_error_text());
+    Result<HWND> made = create_message_window(kReceiverClass, &SingleInstance::window_proc, key_.c_str(), this);
+    if (!made) return fail(made.error());
+    window_ = *made;
     return {};
 }
 
