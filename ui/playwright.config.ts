@@ -3,6 +3,7 @@ import { chromiumLaunchOptions } from './playwright.chromium';
 
 export default defineConfig({
   testDir: 'tests/e2e',
+  testMatch: /.*\.flow\.ts$/,
   timeout: 30_000,
   expect: { timeout: 5_000 },
   fullyParallel: false,

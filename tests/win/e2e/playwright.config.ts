@@ -4,7 +4,7 @@ import { chromiumLaunchOptions } from '../../../ui/playwright.chromium';
 // One worker: the flows share one Wine prefix and one program at a time.
 export default defineConfig({
   testDir: '.',
-  testMatch: /.*\.spec\.ts$/,
+  testMatch: /.*\.flow\.ts$/,
   timeout: 90_000,
   expect: { timeout: 10_000 },
   fullyParallel: false,
