@@ -12,7 +12,7 @@
 
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/json_out.hpp"
-#include "host/commands.hpp"
+#include "host/app/commands.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
 #include "host/state/state_json.hpp"
 #include "host/system/files.hpp"

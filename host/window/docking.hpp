@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "host/core/result.hpp"
-#include "host/host_context.hpp"
-#include "host/shell.hpp"
+#include "host/app/host_context.hpp"
+#include "host/shell/shell.hpp"
 #include "host/state/records.hpp"
 
 namespace velkaro {

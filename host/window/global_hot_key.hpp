@@ -11,7 +11,7 @@
 
 #include "host/bridge/command_table.hpp"
 #include "host/core/result.hpp"
-#include "host/host_context.hpp"
+#include "host/app/host_context.hpp"
 #include "host/state/hot_key.hpp"
 
 namespace velkaro {

@@ -1,6 +1,6 @@
 #include "host/window/tray_icon.hpp"
 
-#include "host/tray.hpp"
+#include "host/app/tray.hpp"
 #include "host/window/docking.hpp"
 #include "host/window/window_ops.hpp"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "host/core/result.hpp"
-#include "host/host_context.hpp"
-#include "host/shell.hpp"
+#include "host/app/host_context.hpp"
+#include "host/shell/shell.hpp"
 
 namespace velkaro {
 

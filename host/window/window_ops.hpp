@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/core/result.hpp"
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 
 namespace velkaro {
 

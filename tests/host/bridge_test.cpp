@@ -5,7 +5,7 @@
 #include "headless_process.hpp"
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/json_out.hpp"
-#include "host/commands.hpp"
+#include "host/app/commands.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
 #include "host/state/state_json.hpp"
 #include "i18n/host/catalog.hpp"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "host/bridge/bridge.hpp"
-#include "host/commands.hpp"
-#include "host/host_context.hpp"
+#include "host/app/commands.hpp"
+#include "host/app/host_context.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
 #include "tests/host/test_folder.hpp"
 

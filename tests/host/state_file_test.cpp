@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "host/language.hpp"
+#include "host/app/language.hpp"
 #include "host/state/state_file.hpp"
 #include "host/state/state_json.hpp"
 #include "host/system/files.hpp"

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "host/bridge/bridge.hpp"
-#include "host/commands.hpp"
-#include "host/host_context.hpp"
+#include "host/app/commands.hpp"
+#include "host/app/host_context.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
 #include "host/state/state_json.hpp"
-#include "host/state_recovery.hpp"
+#include "host/app/state_recovery.hpp"
 #include "tests/host/test_folder.hpp"
 #include "tests/host/host_under_test.hpp"
 

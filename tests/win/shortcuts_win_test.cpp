@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "host/language.hpp"
+#include "host/app/language.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
 #include "host/shortcuts/shortcut_platform.hpp"
 #include "host/shortcuts/shortcut_service.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 #include "host/shell/gtk/page_gtk.hpp"
 #include "host/shell/gtk/tray_gtk.hpp"
 

@@ -17,15 +17,15 @@
 #include <optional>
 
 #include "host/bridge/bridge.hpp"
-#include "host/commands.hpp"
-#include "host/host_context.hpp"
+#include "host/app/commands.hpp"
+#include "host/app/host_context.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/shell/gtk/gobject_ptr_gtk.hpp"
 #include "host/shell/gtk/gtk_shell.hpp"
 #include "host/shell/gtk/hot_keys_gtk.hpp"
 #include "host/shell/gtk/startup_trace_gtk.hpp"
-#include "host/shell_facilities.hpp"
-#include "host/startup.hpp"
+#include "host/app/shell_facilities.hpp"
+#include "host/app/startup.hpp"
 
 namespace {
 

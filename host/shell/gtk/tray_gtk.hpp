@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/core/result.hpp"
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 #include "host/shell/gtk/gobject_ptr_gtk.hpp"
 
 namespace velkaro {

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "host/bridge/bridge.hpp"
-#include "host/commands.hpp"
-#include "host/host_context.hpp"
-#include "host/language.hpp"
+#include "host/app/commands.hpp"
+#include "host/app/host_context.hpp"
+#include "host/app/language.hpp"
 #include "host/shell/headless/sim_controls.hpp"
-#include "host/shell_facilities.hpp"
+#include "host/app/shell_facilities.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
-#include "host/startup.hpp"
+#include "host/app/startup.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 
 namespace velkaro {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 #include "host/system/win_handles.hpp"
 
 namespace velkaro {

@@ -3,7 +3,7 @@
 // program is per-monitor DPI aware).
 #include <optional>
 
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 
 namespace velkaro {
 

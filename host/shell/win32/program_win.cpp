@@ -4,14 +4,14 @@
 
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/json_out.hpp"
-#include "host/commands.hpp"
-#include "host/host_context.hpp"
+#include "host/app/commands.hpp"
+#include "host/app/host_context.hpp"
 #include "host/shell/win32/hot_keys_win.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/shell/win32/single_instance_win.hpp"
 #include "host/shell/win32/win32_shell.hpp"
-#include "host/shell_facilities.hpp"
-#include "host/startup.hpp"
+#include "host/app/shell_facilities.hpp"
+#include "host/app/startup.hpp"
 #include "host/system/com_error.hpp"
 #include "host/system/utf16_win.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 #include "host/system/win_handles.hpp"
 
 namespace velkaro {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 #include "host/shell/win32/drop_win.hpp"
 #include "host/shell/win32/main_window_win.hpp"
 #include "host/shell/win32/tray_win.hpp"

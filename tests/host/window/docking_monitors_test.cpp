@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/bridge/command_table.hpp"
-#include "host/shell_facilities.hpp"
+#include "host/app/shell_facilities.hpp"
 #include "host/window/docking.hpp"
 #include "window_fixture.hpp"
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "host/language.hpp"
-#include "host/startup.hpp"
+#include "host/app/language.hpp"
+#include "host/app/startup.hpp"
 #include "host/window/tray_icon.hpp"
 #include "window_fixture.hpp"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/host_context.hpp"
+#include "host/app/host_context.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
 #include "i18n/host/catalog.hpp"
 #include "tests/host/test_folder.hpp"

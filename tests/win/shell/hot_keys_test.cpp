@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "host/bridge/bridge.hpp"
-#include "host/commands.hpp"
-#include "host/host_context.hpp"
+#include "host/app/commands.hpp"
+#include "host/app/host_context.hpp"
 #include "host/shell/win32/hot_keys_win.hpp"
 #include "host/shell/win32/win32_shell.hpp"
 #include "i18n/host/catalog.hpp"

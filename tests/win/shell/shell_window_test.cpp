@@ -9,11 +9,11 @@
 #include <string>
 
 #include "host/bridge/bridge.hpp"
-#include "host/commands.hpp"
-#include "host/host_context.hpp"
+#include "host/app/commands.hpp"
+#include "host/app/host_context.hpp"
 #include "host/shell/win32/win32_shell.hpp"
-#include "host/shell_facilities.hpp"
-#include "host/startup.hpp"
+#include "host/app/shell_facilities.hpp"
+#include "host/app/startup.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/window/docking.hpp"
 #include "i18n/host/catalog.hpp"

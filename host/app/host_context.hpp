@@ -1,7 +1,7 @@
 #pragma once
 #include <utility>
 
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 #include "host/state/state_file.hpp"
 
 namespace velkaro {

@@ -1,11 +1,11 @@
-#include "host/language.hpp"
+#include "host/app/language.hpp"
 
 #include <rapidjson/document.h>
 
 #include "host/bridge/json_out.hpp"
 #include "host/system/files.hpp"
 #include "host/system/locale.hpp"
-#include "host/tray.hpp"
+#include "host/app/tray.hpp"
 #include "i18n/host/catalog.hpp"
 
 namespace velkaro {

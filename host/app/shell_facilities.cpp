@@ -1,4 +1,4 @@
-#include "host/shell_facilities.hpp"
+#include "host/app/shell_facilities.hpp"
 
 #include "host/bridge/json_out.hpp"
 #include "host/bridge/json_writer.hpp"

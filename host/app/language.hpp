@@ -1,6 +1,6 @@
 #pragma once
 #include "host/bridge/command_table.hpp"
-#include "host/host_context.hpp"
+#include "host/app/host_context.hpp"
 
 namespace velkaro {
 

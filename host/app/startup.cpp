@@ -1,6 +1,6 @@
-#include "host/startup.hpp"
+#include "host/app/startup.hpp"
 
-#include "host/language.hpp"
+#include "host/app/language.hpp"
 #include "host/window/docking.hpp"
 #include "host/window/tray_icon.hpp"
 

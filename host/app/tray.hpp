@@ -1,6 +1,6 @@
 #pragma once
 #include "host/core/result.hpp"
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 
 namespace velkaro {
 

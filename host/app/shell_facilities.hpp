@@ -1,6 +1,6 @@
 #pragma once
 #include "host/bridge/command_table.hpp"
-#include "host/shell.hpp"
+#include "host/shell/shell.hpp"
 
 namespace velkaro {
 

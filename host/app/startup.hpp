@@ -1,5 +1,5 @@
 #pragma once
-#include "host/host_context.hpp"
+#include "host/app/host_context.hpp"
 
 namespace velkaro {
 

@@ -1,4 +1,4 @@
-#include "host/state_recovery.hpp"
+#include "host/app/state_recovery.hpp"
 
 #include "host/bridge/json_out.hpp"
 #include "host/bridge/json_writer.hpp"

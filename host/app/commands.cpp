@@ -1,8 +1,8 @@
-#include "host/commands.hpp"
+#include "host/app/commands.hpp"
 
 #include "host/bridge/json_out.hpp"
-#include "host/language.hpp"
-#include "host/state_recovery.hpp"
+#include "host/app/language.hpp"
+#include "host/app/state_recovery.hpp"
 
 // The service libraries a platform has are linked in by the build, which
 // says so through these definitions.

@@ -1,4 +1,4 @@
-#include "host/tray.hpp"
+#include "host/app/tray.hpp"
 
 #include "i18n/host/catalog.hpp"
 
