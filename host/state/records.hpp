@@ -10,6 +10,8 @@
 
 namespace velkaro {
 
+inline constexpr std::string_view kDefaultTheme = "system";
+
 struct ShortcutRecord {
     std::string id;
     std::string name;
@@ -60,6 +62,10 @@ struct Settings {
     // A member of the settings rather than a file of its own, so that the
     // preferences keep one atomic save and one recovery path with the rest.
     std::string globalHotKey = std::string(kDefaultGlobalHotKey);
+    // "system", "light" or "dark"; optional and written only when not the
+    // default, like the hot key. A value a later version added is kept as it
+    // stands and written back; the page shows the system's theme for it.
+    std::string theme = std::string(kDefaultTheme);
 
     bool operator==(const Settings&) const = default;
 };

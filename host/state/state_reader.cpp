@@ -30,11 +30,11 @@ constexpr std::array<MemberDef, 18> kShortcutMembers{{
 constexpr std::array<MemberDef, 5> kGroupMembers{{
     {"id", T::Text}, {"name", T::Text}, {"sortOrder", T::Int32}, {"createdAt", T::Text}, {"updatedAt", T::Text}}};
 
-constexpr std::array<MemberDef, 12> kSettingsMembers{{
+constexpr std::array<MemberDef, 13> kSettingsMembers{{
     {"autoDeleteDesktopShortcut", T::Boolean}, {"autoHideWhenDocked", T::Boolean}, {"alwaysOnTop", T::Boolean},
     {"launchAtStartup", T::Boolean}, {"hideAfterLaunch", T::Boolean}, {"showGroupBar", T::Boolean},
     {"dockPosition", T::Text}, {"isPinned", T::Boolean}, {"windowWidth", T::Int32}, {"windowHeight", T::Int32},
-    {"language", T::Text, true}, {"globalHotKey", T::Text, true}}};
+    {"language", T::Text, true}, {"globalHotKey", T::Text, true}, {"theme", T::Text, true}}};
 
 constexpr int kIconDataUrl = 8;
 
@@ -306,6 +306,8 @@ bool StateReader::set_text(Frame& f, std::string_view text) {
         if (Result<std::optional<HotKey>> key = parse_hot_key(value); !key)
             return refuse(member_path(f, m) + ": " + key.error());
         out_.settings.globalHotKey = std::move(value);
+    } else if (m == 12) {
+        out_.settings.theme = std::move(value);
     } else {
         (m == 6 ? out_.settings.dockPosition : out_.settings.language) = std::move(value);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A streaming reader that turns JSON events into one AppStateData by the
 // state file's reading rules: members in any order, every member required
-// (but iconDataUrl, language and globalHotKey), unknown members ignored, duplicates, wrong
+// (but iconDataUrl, language, globalHotKey and theme), unknown members ignored, duplicates, wrong
 // types, null, fractions and values outside the 32-bit range refused. It is
 // fed by a parser (the state file) or by the bridge (the save argument), and
 // never builds a document tree, so a large state is read in one pass.

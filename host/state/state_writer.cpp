@@ -60,7 +60,7 @@ std::size_t estimated_size(const AppStateData& state) {
     }
     for (const GroupRecord& g : state.groups) size += 160 + g.id.size() + g.name.size() + g.createdAt.size() + g.updatedAt.size();
     return size + state.settings.dockPosition.size() + state.settings.language.size() +
-           state.settings.globalHotKey.size();
+           state.settings.globalHotKey.size() + state.settings.theme.size();
 }
 
 class TextWriter {
@@ -231,6 +231,7 @@ void write(TextWriter& w, const AppStateData& state, std::span<const std::string
     w.number("windowHeight", s.windowHeight);
     w.text("language", s.language);
     if (s.globalHotKey != kDefaultGlobalHotKey) w.text("globalHotKey", s.globalHotKey);
+    if (s.theme != kDefaultTheme) w.text("theme", s.theme);
     w.close('}');
     w.close('}');
 }

@@ -87,6 +87,13 @@ TEST_F(BridgeTest, StateArgumentFollowsTheStateFileRules) {
     EXPECT_EQ(answer.find("unknown"), std::string::npos);
     // Deferred conversion (arguments before the name) gives the same answer.
     EXPECT_EQ(bridge.handle(R"({"args":{"state":{"shortcuts":[],"groups":[],)" + settings + R"(}},"id":1,"cmd":"state"})"), answer);
+
+    // An optional setting this build has no meaning for passes as it came.
+    std::string later = settings;
+    later.insert(later.rfind(",\"unknown\""), R"(,"theme":"sepia")");
+    EXPECT_NE(bridge.handle(R"({"id":1,"cmd":"state","args":{"state":{"shortcuts":[],"groups":[],)" + later + "}}}")
+                  .find(R"("language":"system","theme":"sepia"}})"),
+              std::string::npos);
 }
 
 // Requests that would run the wrong thing, store what can't be read back, or

@@ -302,6 +302,12 @@ TEST(StateReader, RefusesWhatTheRulesForbid) {
          R"(settings.globalHotKey: "Enter" is no key)"},
         {"hot key twice", replace(valid, R"("language":"system")", R"("globalHotKey":"","language":"system","globalHotKey":"")"),
          "duplicate member \"globalHotKey\""},
+        {"theme of the wrong type", replace(valid, R"("language":"system")", R"("language":"system","theme":1)"),
+         "settings.theme: expected text, found a number"},
+        {"theme null", replace(valid, R"("language":"system")", R"("language":"system","theme":null)"),
+         "settings.theme: expected text, found null"},
+        {"theme twice", replace(valid, R"("language":"system")", R"("theme":"dark","language":"system","theme":"dark")"),
+         "duplicate member \"theme\""},
     };
     for (const Case& c : cases) {
         auto result = parse_state_document(c.text);
@@ -336,6 +342,37 @@ TEST(StateFileHotKey, WrittenOnlyWhenItIsNotTheDefault) {
         auto back = parse_state_document(text);
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(*back, state);
+    }
+}
+
+TEST(StateFileTheme, WrittenOnlyWhenItIsNotTheDefaultAndKeptWhenUnknown) {
+    // A library that never chose a theme keeps its bytes.
+    const std::string today = write_state_document(sample_state());
+    EXPECT_EQ(today.find("\"theme\""), std::string::npos);
+    auto read = parse_state_document(today);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->settings.theme, "system");
+    EXPECT_EQ(write_state_document(*read), today);
+    auto spelt = parse_state_document(replace(today, "\"language\": \"system\"",
+                                              "\"language\": \"system\",\n    \"theme\": \"system\""));
+    ASSERT_TRUE(spelt) << spelt.error();
+    EXPECT_EQ(write_state_document(*spelt), today);
+
+    // The known values, and one a later version may add, go after the hot
+    // key and come back as they were, in both layouts.
+    for (const char* value : {"light", "dark", "sepia", ""}) {
+        AppStateData state = sample_state();
+        state.settings.globalHotKey = "Win+Space";
+        state.settings.theme = value;
+        const std::string text = write_state_document(state);
+        EXPECT_NE(text.find("\"globalHotKey\": \"Win+Space\",\n    \"theme\": \"" + std::string(value) + "\"\n  }\n}"),
+                  std::string::npos)
+            << text;
+        for (const std::string& layout : {text, write_state_json(state, JsonLayout::Compact)}) {
+            auto back = parse_state_document(layout);
+            ASSERT_TRUE(back) << value << ": " << back.error();
+            EXPECT_EQ(*back, state);
+        }
     }
 }
 
