@@ -374,7 +374,7 @@ private:
             saw_args_ = true;
             if (saw_cmd_) {
                 out_.command = route(routes_, out_.cmd);
-                if (!out_.command) return refuse("unknown command \"" + out_.cmd + "\"");
+                if (!out_.command) return refuse("unknown command \"" + utf::excerpt(out_.cmd) + "\"");
                 args_ = std::make_unique<ArgsHandler>(*out_.command, stream_, text_, true);
                 return args_->StartObject() || args_failed();
             }
@@ -476,7 +476,7 @@ ParsedRequest read_request(const std::string& text, const std::vector<Route>& ro
     }
     if (!out.command) out.command = route(routes, out.cmd);
     if (!out.command) {
-        out.refusal = "unknown command \"" + out.cmd + "\"";
+        out.refusal = "unknown command \"" + utf::excerpt(out.cmd) + "\"";
         return out;
     }
     if (handler.args_converted()) {

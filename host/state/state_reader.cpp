@@ -301,10 +301,9 @@ bool StateReader::set_text(Frame& f, std::string_view text) {
         std::string* fields[] = {&g.id, &g.name, nullptr, &g.createdAt, &g.updatedAt};
         *fields[m] = std::move(value);
     } else if (m == 11) {
-        // The one settings text the host acts on by itself: a combination it
-        // could not register is refused like a value of the wrong type.
-        if (Result<std::optional<HotKey>> key = parse_hot_key(value); !key)
-            return refuse(member_path(f, m) + ": " + key.error());
+        // Kept as it stands even when this build can't parse it (a key a
+        // later version offers): the combination is then not in force, and
+        // the rest of the library still loads.
         out_.settings.globalHotKey = std::move(value);
     } else if (m == 12) {
         out_.settings.theme = std::move(value);

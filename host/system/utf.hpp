@@ -61,6 +61,19 @@ inline std::string unpaired_surrogate_phrase(char16_t unit) {
     return out;
 }
 
+// A text as an error quotes it: whole when it is short, else its first
+// max_chars characters and "…", so that a refusal never grows with its input.
+inline std::string excerpt(std::string_view s, std::size_t max_chars = 40) {
+    std::size_t i = 0;
+    for (std::size_t chars = 0; i < s.size(); ++chars) {
+        if (chars == max_chars) return std::string(s.substr(0, i)) + "\u2026";
+        char32_t cp = 0;
+        const std::size_t len = decode_utf8(s, i, cp);
+        i += len == 0 ? 1 : len;
+    }
+    return std::string(s);
+}
+
 // The text with every byte that starts no well-formed sequence replaced by
 // U+FFFD; the text itself when it is valid.
 inline std::string repair_utf8(std::string_view s);

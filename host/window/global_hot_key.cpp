@@ -1,6 +1,7 @@
 #include "host/window/global_hot_key.hpp"
 
 #include "host/bridge/json_out.hpp"
+#include "host/system/utf.hpp"
 #include "host/window/docking.hpp"
 #include "host/window/window_ops.hpp"
 #include "i18n/host/catalog.hpp"
@@ -25,7 +26,7 @@ void toggle_main_window(HostContext& context, GlobalHotKeys& keys) {
 
 Status apply_global_hot_key(HostContext& context, GlobalHotKeys& keys, std::string_view combination) {
     Result<std::optional<HotKey>> key = parse_hot_key(combination);
-    if (!key) return fail(localize_with("err.hotkey_invalid", std::string(combination)));
+    if (!key) return fail(localize_with("err.hotkey_invalid", utf::excerpt(combination)));
     auto set = keys.set(*key, [&context, &keys]() { toggle_main_window(context, keys); });
     if (set) return {};
     switch (set.error().refusal) {

@@ -74,6 +74,10 @@ TEST_F(BridgeTest, RefusesWithoutRunningAnything) {
         EXPECT_NE(answer.find(R"("ok":false,"error":")"), std::string::npos) << request << "\n" << answer;
         EXPECT_NE(answer.find(error), std::string::npos) << request << "\n" << answer;
     }
+    // A long unknown name is quoted by its start only, whichever member comes first.
+    const std::string name(1u << 20, 'n');
+    for (const std::string& request : {R"({"id":1,"cmd":")" + name + R"(","args":{}})", R"({"args":{},"id":1,"cmd":")" + name + R"("})"})
+        EXPECT_EQ(bridge.handle(request), R"({"id":1,"ok":false,"error":"unknown command \")" + name.substr(0, 40) + "\u2026\\\"\"}");
     EXPECT_EQ(runs, 0);
 }
 
@@ -90,9 +94,9 @@ TEST_F(BridgeTest, StateArgumentFollowsTheStateFileRules) {
 
     // An optional setting this build has no meaning for passes as it came.
     std::string later = settings;
-    later.insert(later.rfind(",\"unknown\""), R"(,"theme":"sepia")");
+    later.insert(later.rfind(",\"unknown\""), R"(,"globalHotKey":"Ctrl+Enter","theme":"sepia")");
     EXPECT_NE(bridge.handle(R"({"id":1,"cmd":"state","args":{"state":{"shortcuts":[],"groups":[],)" + later + "}}}")
-                  .find(R"("language":"system","theme":"sepia"}})"),
+                  .find(R"("language":"system","globalHotKey":"Ctrl+Enter","theme":"sepia"}})"),
               std::string::npos);
 }
 

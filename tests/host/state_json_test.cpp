@@ -298,8 +298,6 @@ TEST(StateReader, RefusesWhatTheRulesForbid) {
          "settings.globalHotKey: expected text, found a boolean"},
         {"hot key null", replace(valid, R"("language":"system")", R"("language":"system","globalHotKey":null)"),
          "settings.globalHotKey: expected text, found null"},
-        {"hot key unparsable", replace(valid, R"("language":"system")", R"("language":"system","globalHotKey":"Ctrl+Enter")"),
-         R"(settings.globalHotKey: "Enter" is no key)"},
         {"hot key twice", replace(valid, R"("language":"system")", R"("globalHotKey":"","language":"system","globalHotKey":"")"),
          "duplicate member \"globalHotKey\""},
         {"theme of the wrong type", replace(valid, R"("language":"system")", R"("language":"system","theme":1)"),
@@ -342,6 +340,20 @@ TEST(StateFileHotKey, WrittenOnlyWhenItIsNotTheDefault) {
         auto back = parse_state_document(text);
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(*back, state);
+    }
+}
+
+TEST(StateFileHotKey, ACombinationThisBuildCannotParseLoadsAndIsKept) {
+    // A key a later version offers, a stray space, a name we never heard of:
+    // the library loads, and the text goes back to the file as it was.
+    const std::string today = write_state_document(sample_state());
+    for (const char* value : {"Ctrl+Enter", "Ctrl+Alt+V ", "Hyper+X", "+"}) {
+        const std::string text =
+            replace(today, "\"language\": \"system\"", "\"language\": \"system\",\n    \"globalHotKey\": \"" + std::string(value) + "\"");
+        auto read = parse_state_document(text);
+        ASSERT_TRUE(read) << value << ": " << read.error();
+        EXPECT_EQ(read->settings.globalHotKey, value);
+        EXPECT_EQ(write_state_document(*read), text);
     }
 }
 

@@ -83,6 +83,11 @@ TEST_F(HotKeyFixture, RefusalsAreReportedInTheUsersLanguage) {
     Status invalid = apply_global_hot_key(context, keys, "Ctrl+Enter");
     ASSERT_FALSE(invalid);
     EXPECT_EQ(invalid.error(), "Not a key combination: Ctrl+Enter");
+    // A long text is quoted by its start only, cut between characters.
+    const std::string huge = "Ctrl+\xC3\xA4" + std::string(50u << 20, 'A');
+    Status long_invalid = apply_global_hot_key(context, keys, huge);
+    ASSERT_FALSE(long_invalid);
+    EXPECT_EQ(long_invalid.error(), "Not a key combination: Ctrl+\xC3\xA4" + std::string(34, 'A') + "\u2026");
 
     keys.allowed = false;
     Status refused = apply_global_hot_key(context, keys, "Alt+F9");
