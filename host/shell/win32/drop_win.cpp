@@ -92,6 +92,11 @@ Result<std::vector<std::string>> decode_hdrop(std::span<const unsigned char> blo
     return paths;
 }
 
+DWORD file_drop_effect(DWORD allowed) {
+    if (allowed & DROPEFFECT_COPY) return DROPEFFECT_COPY;
+    if (allowed & DROPEFFECT_LINK) return DROPEFFECT_LINK;
+    return DROPEFFECT_NONE;
+}
 
 HRESULT STDMETHODCALLTYPE FileDropTarget::QueryInterface(REFIID riid, void** object) {
     if (object == nullptr) return E_POINTER;
@@ -113,14 +118,15 @@ ULONG STDMETHODCALLTYPE FileDropTarget::Release() {
 }
 
 HRESULT STDMETHODCALLTYPE FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
-    files_over_ = offers_files(data);
-    if (effect) *effect = files_over_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    allowed_ = effect ? *effect : DROPEFFECT_NONE;
+    files_over_ = offers_files(data) && file_drop_effect(allowed_) != DROPEFFECT_NONE;
+    if (effect) *effect = files_over_ ? file_drop_effect(allowed_) : DROPEFFECT_NONE;
     if (files_over_) emit_(drag_event_json("over", {}));
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE FileDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
-    if (effect) *effect = files_over_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    if (effect) *effect = files_over_ ? file_drop_effect(*effect) : DROPEFFECT_NONE;
     return S_OK;
 }
 
@@ -143,7 +149,7 @@ HRESULT STDMETHODCALLTYPE FileDropTarget::Drop(IDataObject* data, DWORD, POINTL,
         if (Result<std::vector<std::string>> decoded = decode_hdrop(locked.bytes())) paths = std::move(*decoded);
     }
     // A drop whose list cannot be read still ends the drag for the page.
-    if (effect) *effect = paths.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+    if (effect) *effect = paths.empty() ? DROPEFFECT_NONE : file_drop_effect(allowed_);
     emit_(drag_event_json("drop", paths));
     return S_OK;
 }

@@ -19,6 +19,10 @@ namespace velkaro {
 // as UTF-8. A block whose header or list runs past its end is refused.
 Result<std::vector<std::string>> decode_hdrop(std::span<const unsigned char> block);
 
+// The effect a file drag over the window gets from the ones its source
+// allows: a copy, else a link; never a move, which would take the file away
+// from where the user keeps it.
+DWORD file_drop_effect(DWORD allowed);
 
 class FileDropTarget final : public IDropTarget {
 public:
@@ -37,6 +41,8 @@ private:
     ~FileDropTarget() = default;
     ULONG references_ = 1;
     bool files_over_ = false;
+    // What the source allows, as it said when the drag came in.
+    DWORD allowed_ = DROPEFFECT_NONE;
     Emit emit_;
 };
 

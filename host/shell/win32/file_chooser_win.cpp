@@ -1,5 +1,5 @@
-// The file chooser on Windows: the common item dialog (IFileOpenDialog),
-// owned by the main window. Its file name box takes a typed path as well.
+// The file choosers on Windows: the common item dialogs, owned by the main
+// window. Their file name box takes a typed path as well.
 #include <windows.h>
 #include <shobjidl.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/shell/win32/main_window_win.hpp"
+#include "host/shell/win32/save_chooser_win.hpp"
 #include "host/shell/win32/win32_shell.hpp"
 #include "host/system/com_error.hpp"
 #include "host/system/utf16_win.hpp"
@@ -15,16 +16,45 @@
 namespace velkaro {
 namespace {
 
-struct CoTaskMemDeleter {
-    void operator()(wchar_t* text) const { ::CoTaskMemFree(text); }
-};
-using CoTaskText = std::unique_ptr<wchar_t, CoTaskMemDeleter>;
-
 Result<std::optional<std::string>> failed(const char* step, HRESULT hr) {
     return fail(std::string(step) + ": " + com_error_text(hr));
 }
 
+// What a dialog gave back as its result, as a file system path.
+Result<std::wstring> result_path(IFileDialog* dialog) {
+    win::ComPtr<IShellItem> item;
+    HRESULT hr = dialog->GetResult(item.put());
+    if (FAILED(hr)) return fail("file chooser result: " + com_error_text(hr));
+    wchar_t* raw_path = nullptr;
+    hr = item->GetDisplayName(SIGDN_FILESYSPATH, &raw_path);
+    win::CoTaskText path(raw_path);
+    if (FAILED(hr)) return fail("file chooser result: " + com_error_text(hr));
+    return std::wstring(path.get());
+}
+
 }  // namespace
+
+Result<std::optional<std::wstring>> choose_save_path(HWND owner, const std::wstring& suggested_name) {
+    win::ComPtr<IFileSaveDialog> dialog;
+    HRESULT hr = ::CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileSaveDialog),
+                                    dialog.put_void());
+    if (FAILED(hr)) return fail("save dialog: " + com_error_text(hr));
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (hr = dialog->GetOptions(&options); FAILED(hr)) return fail("save dialog options: " + com_error_text(hr));
+    options |= FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOREADONLYRETURN;
+    if (hr = dialog->SetOptions(options); FAILED(hr)) return fail("save dialog options: " + com_error_text(hr));
+    if (!suggested_name.empty()) dialog->SetFileName(suggested_name.c_str());
+    // A name typed without one gets the suggested name's extension.
+    if (const std::size_t dot = suggested_name.rfind(L'.'); dot != std::wstring::npos && dot + 1 < suggested_name.size()) {
+        dialog->SetDefaultExtension(suggested_name.substr(dot + 1).c_str());
+    }
+    hr = dialog->Show(owner);
+    if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::optional<std::wstring>{};
+    if (FAILED(hr)) return fail("save dialog: " + com_error_text(hr));
+    Result<std::wstring> path = result_path(dialog.get());
+    if (!path) return fail(path.error());
+    return std::optional<std::wstring>(std::move(*path));
+}
 
 Result<std::optional<std::string>> Win32Shell::choose_file(const FileChooserRequest& request) {
     std::optional<std::wstring> title = utf8_to_wide(request.title);
@@ -53,12 +83,9 @@ Result<std::optional<std::string>> Win32Shell::choose_file(const FileChooserRequ
     if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::optional<std::string>{};
     if (FAILED(hr)) return failed("file chooser", hr);
 
-    win::ComPtr<IShellItem> item;
-    if (hr = dialog->GetResult(item.put()); FAILED(hr)) return failed("file chooser result", hr);
-    wchar_t* raw_path = nullptr;
-    if (hr = item->GetDisplayName(SIGDN_FILESYSPATH, &raw_path); FAILED(hr)) return failed("file chooser result", hr);
-    CoTaskText path(raw_path);
-    return std::optional<std::string>(wide_to_utf8(path.get()));
+    Result<std::wstring> path = result_path(dialog.get());
+    if (!path) return fail(path.error());
+    return std::optional<std::string>(wide_to_utf8(*path));
 }
 
 }  // namespace velkaro

@@ -116,6 +116,36 @@ SIZE Win32MainWindow::frame_extra() const {
     return SIZE{r.right - r.left, r.bottom};
 }
 
+int Win32MainWindow::top_band() const {
+    if (!window_ || ::IsZoomed(window_)) return 0;
+    return ::GetSystemMetricsForDpi(SM_CYFRAME, dpi_) + ::GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi_);
+}
+
+RECT Win32MainWindow::page_area() const {
+    RECT client{};
+    if (window_) ::GetClientRect(window_, &client);
+    client.top = std::min(client.bottom, client.top + static_cast<LONG>(top_band()));
+    return client;
+}
+
+bool Win32MainWindow::out_of_sight() const {
+    if (!window_ || !::IsWindowVisible(window_) || ::IsIconic(window_)) return true;
+    RECT frame{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetWindowRect(window_, &frame) ||
+        !::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return false;
+    }
+    RECT shown{};
+    ::IntersectRect(&shown, &frame, &monitor.rcMonitor);
+    const auto area = [](const RECT& r) {
+        return static_cast<long long>(r.right - r.left) * static_cast<long long>(r.bottom - r.top);
+    };
+    // Docked and slid away, only a strip of it is left on its monitor.
+    return area(shown) * 4 < area(frame);
+}
+
 LRESULT CALLBACK Win32MainWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
@@ -139,6 +169,25 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         if (hooks_.on_message(message, wparam, lparam, result)) return result;
     }
     switch (message) {
+        case WM_SETFOCUS:
+            // Whatever brought the window up (the hot key, the tray, a second
+            // start, Alt+Tab, a click on the taskbar), typing goes to the page
+            // and a screen reader follows it there.
+            if (hooks_.on_focused) hooks_.on_focused();
+            return 0;
+        case WM_ACTIVATE: {
+            // The system gives the focus to the window itself (which tells
+            // the page above); a window activated while its focus was already
+            // here hears nothing more, so the page is told here too.
+            const LRESULT result = ::DefWindowProcW(window_, message, wparam, lparam);
+            if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0 && hooks_.on_focused) hooks_.on_focused();
+            return result;
+        }
+        case WM_WINDOWPOSCHANGED: {
+            const LRESULT result = ::DefWindowProcW(window_, message, wparam, lparam);  // WM_SIZE, WM_MOVE
+            if (hooks_.on_placed) hooks_.on_placed();
+            return result;
+        }
         case WM_NCCALCSIZE:
             if (wparam == TRUE) {
                 // Keep the system's sizing borders at the sides and the
@@ -162,9 +211,7 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             RECT outer{};
             ::GetWindowRect(window_, &outer);
             const int y = static_cast<short>(HIWORD(lparam));
-            const int border = ::GetSystemMetricsForDpi(SM_CYFRAME, dpi_) +
-                               ::GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi_);
-            if (!::IsZoomed(window_) && y < outer.top + border) return HTTOP;
+            if (y < outer.top + top_band()) return HTTOP;
             return hit;
         }
         case WM_GETMINMAXINFO: {
@@ -194,11 +241,7 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
         case WM_SIZE:
-            if (hooks_.on_resized && wparam != SIZE_MINIMIZED) {
-                RECT client{};
-                ::GetClientRect(window_, &client);
-                hooks_.on_resized(client);
-            }
+            if (hooks_.on_resized && wparam != SIZE_MINIMIZED) hooks_.on_resized(page_area());
             return 0;
         case WM_MOVE:
         case WM_MOVING:

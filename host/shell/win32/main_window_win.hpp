@@ -26,10 +26,15 @@ public:
         // Messages of others that arrive at this window (the tray's); true
         // when handled, with the answer in result.
         std::function<bool(UINT, WPARAM, LPARAM, LRESULT& result)> on_message;
-        // The client area changed size (the page follows it).
-        std::function<void(RECT client)> on_resized;
+        // The client area changed size; the page's part of it (the page follows).
+        std::function<void(RECT page_area)> on_resized;
         // The window moved or is being moved (the page's pop-ups follow it).
         std::function<void()> on_moved;
+        // The window was shown, hidden, moved or sized (after WM_SIZE and WM_MOVE).
+        std::function<void()> on_placed;
+        // The window took the keyboard focus or became the active one (the
+        // page takes the focus over).
+        std::function<void()> on_focused;
         // The system is destroying the window (Alt+F4, the taskbar's close).
         std::function<void()> on_destroying;
     };
@@ -47,6 +52,12 @@ public:
     unsigned dpi() const { return dpi_; }
     // Destroys the window now (the clean-up at the end).
     void destroy();
+    // The part of the client area the page covers: all of it but the
+    // sizing band along the top edge, which stays the window's own so that
+    // the window can be resized from there (all of it when maximized).
+    RECT page_area() const;
+    // Hidden, minimized, or mostly off its monitor (tucked away at an edge).
+    bool out_of_sight() const;
 
     Status minimize() override;
     Status unminimize() override;
@@ -75,6 +86,8 @@ private:
     unsigned window_dpi() const;
     // Width and height the borders add to the client area.
     SIZE frame_extra() const;
+    // The sizing band's height at the top (inside the client area).
+    int top_band() const;
     Status require_window() const;
 
     Hooks hooks_;

@@ -105,33 +105,13 @@ int run_program(ProgramOptions options) {
         options.report_failure(failure_text(window.error()));
         return 1;
     }
-    // 4. The set-up step: the language, then the tray in it. With a page it
-    // waits until the page has been served, so that neither reading the state
-    // file nor the taskbar holds up the web view's start; it still comes
-    // before the page's first command.
-    bool set_up = false;
-    bool setup_failed = false;
-    auto set_up_once = [&] {
-        if (set_up) return !setup_failed;
-        set_up = true;
-        if (Status ready = run_setup_step(context); !ready) {
-            setup_failed = true;
-            shell.tear_down();
-            options.report_failure(failure_text(ready.error()));
-            ::PostQuitMessage(1);
-        }
-        return !setup_failed;
-    };
-
+    // 4. The page: the runtime starts in processes of its own and answers
+    // on this thread's loop, which may take seconds (antivirus, a busy logon,
+    // an update) or never happen.
     bool page_failed = false;
     if (options.web_view) {
         WebPageHooks hooks;
-        hooks.on_request = [&bridge, &set_up_once](std::string_view request) {
-            // The program is ending: the page gets no answer.
-            if (!set_up_once()) return std::string();
-            return bridge.handle(std::string(request));
-        };
-        hooks.on_page_served = [&set_up_once] { set_up_once(); };
+        hooks.on_request = [&bridge](std::string_view request) { return bridge.handle(std::string(request)); };
         // Files dropped over the page are told to it the way the window's own
         // drop target tells them.
         hooks.on_drop = [&shell](std::vector<std::string> paths) {
@@ -149,6 +129,7 @@ int run_program(ProgramOptions options) {
             shell.request_exit(1);
         };
         hooks.window_drop_target = shell.window_drop_target();
+        hooks.view_bounds = [&shell] { return shell.main_window() ? shell.main_window()->page_area() : RECT{}; };
         Result<std::unique_ptr<WebPage>> page =
             WebPage::start(shell.main_window()->hwnd(), options.page_bundle, std::move(hooks));
         if (!page) {
@@ -159,12 +140,20 @@ int run_program(ProgramOptions options) {
         shell.attach_page(std::move(*page));
     }
 
-    if (!options.web_view && !set_up_once()) return 1;
+    // 5. The set-up step, while the runtime starts: the language, then the
+    // tray in it. It waits for nothing of the page, so the tray's Show, Hide
+    // and Exit are there even when the page never comes; the page's requests
+    // are answered only from the loop, after it.
+    if (Status ready = run_setup_step(context); !ready) {
+        shell.tear_down();
+        options.report_failure(failure_text(ready.error()));
+        return 1;
+    }
 
-    // 5. The event loop, until Quit, exit_app or the window's end.
+    // 6. The event loop, until Quit, exit_app or the window's end.
     const int code = message_loop();
     shell.tear_down();
-    return page_failed || setup_failed ? 1 : code;
+    return page_failed ? 1 : code;
 }
 
 }  // namespace velkaro

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <deque>
 
+#include "host/shell/win32/save_chooser_win.hpp"
+#include "host/shell/win32/unresponsive_page.hpp"
 #include "host/system/com_error.hpp"
 #include "host/system/data_folder.hpp"
 #include "host/system/environment.hpp"
@@ -39,15 +41,15 @@ constexpr wchar_t kContextMenuScript[] = LR"JS(window.addEventListener('contextm
 }, true);)JS";
 
 // A completion or event handler calling a function; the runtime holds it by
-// reference count.
+// reference count, and asks it for its own interface before it uses it.
 template <class Interface, class A, class B>
 class Handler final : public Interface {
 public:
     explicit Handler(std::function<HRESULT(A, B)> fn) : fn_(std::move(fn)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (object == nullptr) return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
+        if (riid == IID_IUnknown || riid == Interface::kIid) {
+            *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -171,6 +173,7 @@ struct WebPage::State : std::enable_shared_from_this<State> {
     std::span<const unsigned char> bundle;
     WebPageHooks hooks;
     webview2::Runtime runtime;
+    std::vector<webview2::Runtime> retired_runtimes;
     std::wstring data_folder;
     win::ComPtr<ICoreWebView2Environment> environment;
     win::ComPtr<ICoreWebView2Controller> controller;
@@ -178,17 +181,19 @@ struct WebPage::State : std::enable_shared_from_this<State> {
     Deferred later;
     bool closed = false;
     bool ever_attached = false;
-    bool ever_served = false;
-    // The page hands dropped File objects over (else our target takes drops).
+    // The page hands dropped File objects over (else our target takes drops);
+    // known from the page's first message, whose arguments tell.
     bool files_from_page = false;
     std::vector<HWND> drop_windows;
     bool page_spoke = false;  // since the view was attached
     // Our page has spoken since the last time it was brought back: a
     // failure before that is a failure in a row.
     bool healthy = true;
+    UnresponsivePage unresponsive;
+    // The window is hidden or tucked away at an edge: the view keeps little.
+    bool out_of_sight = false;
     bool asking = false;
-    // Requests wait here while one is answered: a command that waits handles
-    // the thread's messages, and requests still run one at a time.
+    // The page's requests, answered in order from our loop, one at a time.
     std::deque<std::string> waiting;
     bool answering = false;
 
@@ -203,9 +208,14 @@ struct WebPage::State : std::enable_shared_from_this<State> {
         std::string reason = std::string(step) + ": " + com_error_text(hr);
         if (starting) {
             early_failure = std::move(reason);
-        } else if (hooks.on_failure) {
-            hooks.on_failure(std::move(reason));
+            return;
         }
+        // Told from our loop: the failure shows a message box, which must
+        // not hold the runtime's callback.
+        later.post([weak = weak_from_this(), reason = std::move(reason)]() mutable {
+            std::shared_ptr<State> s = weak.lock();
+            if (s && s->hooks.on_failure) s->hooks.on_failure(std::move(reason));
+        });
     }
 
     HRESULT create();
@@ -216,9 +226,13 @@ struct WebPage::State : std::enable_shared_from_this<State> {
     // Shows the error (a catalogue text) and offers to try again.
     void offer_retry(const std::string& message);
     void process_failed(int kind);
+    void take_drops(bool page_hands_files_over);
+    void save_download(ICoreWebView2DownloadStartingEventArgs* args);
+    void apply_memory_level();
     void take_over_drops();
     void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
     void take_request(std::string request);
+    void answer_waiting();
     void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
 };
 
@@ -276,6 +290,8 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
     win::ComPtr<ICoreWebView2Settings> settings;
     if (FAILED(hr = view->get_Settings(settings.put()))) return hr;
     settings->put_IsWebMessageEnabled(TRUE);
+    // The page has dialogs of its own; alert() and confirm() show nothing.
+    settings->put_AreDefaultScriptDialogsEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_IsZoomControlEnabled(FALSE);
     settings->put_AreHostObjectsAllowed(FALSE);
@@ -295,18 +311,6 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
         settings4->put_IsGeneralAutofillEnabled(FALSE);
     }
 
-    // Drops over the page: the runtime's own drop target covers the whole
-    // client area. A runtime that hands the page's File objects over keeps
-    // it (external drops allowed, so the page sees the drag); an older one
-    // gets our window's target on its windows instead.
-    files_from_page = static_cast<bool>(query<IUnknown>(view.get(), kIidWebView18));
-    if (files_from_page) {
-        if (auto controller4 = query<ICoreWebView2Controller4>(controller.get(), kIidController4)) {
-            controller4->put_AllowExternalDrop(TRUE);
-        }
-    } else {
-        take_over_drops();
-    }
 
     EventRegistrationToken token{};
     auto on_navigation = make_handler<ICoreWebView2NavigationStartingEventHandler>(
@@ -321,6 +325,16 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
                 return S_OK;
             }));
     if (FAILED(hr = view->add_NavigationStarting(on_navigation.get(), &token))) return hr;
+    // Frames, which the policy refuses already, go nowhere but our pages either.
+    auto on_frame_navigation = make_handler<ICoreWebView2NavigationStartingEventHandler>(
+        std::function<HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>(
+            [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                LPWSTR raw = nullptr;
+                const std::wstring uri = SUCCEEDED(args->get_Uri(&raw)) ? taken_text(raw) : std::wstring();
+                if (!is_own_page_address(uri)) args->put_Cancel(TRUE);
+                return S_OK;
+            }));
+    if (FAILED(hr = view->add_FrameNavigationStarting(on_frame_navigation.get(), &token))) return hr;
 
     // No second window: left unhandled, a link with a target or window.open
     // would open a popup of the runtime's own that no navigation check sees.
@@ -342,6 +356,21 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
     if (FAILED(hr = view->add_PermissionRequested(on_permission.get(), &token))) return hr;
 
     std::weak_ptr<State> weak = weak_from_this();
+    // A file the page generates (an export) is saved where the user says,
+    // without the runtime's download bubble.
+    if (auto view4 = query<ICoreWebView2_4>(view.get(), kIidWebView4)) {
+        auto on_download = make_handler<ICoreWebView2DownloadStartingEventHandler>(
+            std::function<HRESULT(ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*)>(
+                [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+                    std::shared_ptr<State> s = weak.lock();
+                    if (!s) return args->put_Cancel(TRUE);
+                    s->save_download(args);
+                    return S_OK;
+                }));
+        if (FAILED(hr = view4->add_DownloadStarting(on_download.get(), &token))) return hr;
+    }
+    apply_memory_level();
+
     auto on_process_failed = make_handler<ICoreWebView2ProcessFailedEventHandler>(
         std::function<HRESULT(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)>(
             [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
@@ -374,10 +403,16 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
         std::function<HRESULT(HRESULT, LPCWSTR)>([](HRESULT, LPCWSTR) { return S_OK; }));
     view->AddScriptToExecuteOnDocumentCreated(kContextMenuScript, script_done.get());
 
-    RECT client{};
-    ::GetClientRect(parent, &client);
-    controller->put_Bounds(client);
+    RECT bounds{};
+    if (hooks.view_bounds) {
+        bounds = hooks.view_bounds();
+    } else {
+        ::GetClientRect(parent, &bounds);
+    }
+    controller->put_Bounds(bounds);
     controller->put_IsVisible(TRUE);
+    // The window may have taken the focus before there was a view to pass it to.
+    controller->MoveFocus(kMoveFocusProgrammatic);
     ever_attached = true;
     const std::wstring start = std::wstring(kPageOrigin) + L"/index.html";
     return view->Navigate(start.c_str());
@@ -397,6 +432,17 @@ void WebPage::State::detach() {
 void WebPage::State::recreate() {
     if (closed) return;
     detach();
+    // An update may have replaced the version found before. The old one
+    // stays loaded: its threads may still be winding down.
+    Result<webview2::Runtime> found = find_runtime(default_runtime_search());
+    if (!found) {
+        later.post([weak = weak_from_this(), text = localize_with("err.page_failed", found.error())] {
+            if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(text);
+        });
+        return;
+    }
+    retired_runtimes.push_back(std::move(runtime));
+    runtime = std::move(*found);
     if (const HRESULT hr = create(); FAILED(hr)) creation_failed("the web view's environment", hr);
 }
 
@@ -416,9 +462,16 @@ void WebPage::State::offer_retry(const std::string& message) {
 }
 
 void WebPage::State::process_failed(int kind) {
+    if (kind == kRenderProcessUnresponsive) {
+        // Busy is not failed: no error, no failure in a row; only a long
+        // spell has the page loaded again.
+        if (unresponsive.reported(::GetTickCount64()) && view) view->Reload();
+        return;
+    }
     // Helper processes (GPU, utilities) and frames the runtime restarts by
     // itself; our page has no frames.
-    if (kind != kBrowserProcessExited && kind != kRenderProcessExited && kind != kRenderProcessUnresponsive) return;
+    if (kind != kBrowserProcessExited && kind != kRenderProcessExited) return;
+    unresponsive.answered();
     std::weak_ptr<State> weak = weak_from_this();
     if (!healthy) {
         // Brought back once already and failed again before the page spoke.
@@ -435,6 +488,55 @@ void WebPage::State::process_failed(int kind) {
         });
     } else if (view) {
         view->Reload();
+    }
+}
+
+void WebPage::State::save_download(ICoreWebView2DownloadStartingEventArgs* args) {
+    LPWSTR raw = nullptr;
+    const std::wstring suggested = SUCCEEDED(args->get_ResultFilePath(&raw)) ? taken_text(raw) : std::wstring();
+    const std::wstring name = suggested.substr(suggested.find_last_of(L"\\/") + 1);
+    // The Save dialog runs a loop of its own: it opens from ours, and the
+    // runtime waits for the deferral meanwhile.
+    auto deferral = std::make_shared<win::ComPtr<ICoreWebView2Deferral>>();
+    if (FAILED(args->GetDeferral(deferral->put())) || !*deferral) {
+        args->put_Cancel(TRUE);
+        return;
+    }
+    auto held = std::make_shared<win::ComPtr<ICoreWebView2DownloadStartingEventArgs>>(win::share(args));
+    later.post([weak = weak_from_this(), held, deferral, name] {
+        std::shared_ptr<State> s = weak.lock();
+        Result<std::optional<std::wstring>> chosen =
+            s && !s->closed ? choose_save_path(s->parent, name) : Result<std::optional<std::wstring>>(std::nullopt);
+        if (chosen && *chosen) {
+            (*held)->put_ResultFilePath((*chosen)->c_str());
+            (*held)->put_Handled(TRUE);
+        } else {
+            // Cancelled (or no dialog): nothing is saved anywhere.
+            (*held)->put_Cancel(TRUE);
+        }
+        (*deferral)->Complete();
+    });
+}
+
+void WebPage::State::apply_memory_level() {
+    if (auto view19 = query<ICoreWebView2_19>(view.get(), kIidWebView19)) {
+        view19->put_MemoryUsageTargetLevel(out_of_sight ? kMemoryUsageLow : kMemoryUsageNormal);
+    }
+}
+
+void WebPage::State::take_drops(bool page_hands_files_over) {
+    // The runtime's own drop target covers the whole client area. Where its
+    // messages carry objects, the page hands the dropped File objects over
+    // (external drops allowed, so the page sees the drag); else our window's
+    // target goes on the runtime's windows, which exist now that the page
+    // has loaded.
+    files_from_page = page_hands_files_over;
+    if (!files_from_page) {
+        take_over_drops();
+        return;
+    }
+    if (auto controller4 = query<ICoreWebView2Controller4>(controller.get(), kIidController4)) {
+        controller4->put_AllowExternalDrop(TRUE);
     }
 }
 
@@ -490,17 +592,18 @@ void WebPage::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) 
     const std::wstring source = SUCCEEDED(args->get_Source(&raw)) ? taken_text(raw) : std::wstring();
     if (!is_own_page_address(source)) return;  // not our page: no answer at all
     healthy = true;
+    unresponsive.answered();
+    win::ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> with_objects =
+        query<ICoreWebView2WebMessageReceivedEventArgs2>(args, kIidWebMessageReceivedEventArgs2);
     if (!page_spoke) {
         page_spoke = true;
-        // The page has loaded: any window the runtime made for it exists now.
-        if (!files_from_page) take_over_drops();
+        take_drops(static_cast<bool>(with_objects));
     }
+    if (!files_from_page) with_objects.reset();
     raw = nullptr;
     if (FAILED(args->get_WebMessageAsJson(&raw))) return;
     std::string message = wide_to_utf8(taken_text(raw));
 
-    win::ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> with_objects;
-    if (files_from_page) with_objects = query<ICoreWebView2WebMessageReceivedEventArgs2>(args, kIidWebMessageReceivedEventArgs2);
     if (is_page_drop_message(message)) {
         // Without the page's files the window's target reports drops itself.
         if (with_objects && hooks.on_drop) hooks.on_drop(dropped_files(with_objects.get()));
@@ -512,7 +615,17 @@ void WebPage::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) 
 }
 
 void WebPage::State::take_request(std::string request) {
+    // The runtime holds all its other callbacks until this one returns, and a
+    // command may wait (a file chooser, a system task) with a loop of its
+    // own: the request is taken now and answered from our loop.
     waiting.push_back(std::move(request));
+    later.post([weak = weak_from_this()] {
+        if (std::shared_ptr<State> s = weak.lock()) s->answer_waiting();
+    });
+}
+
+void WebPage::State::answer_waiting() {
+    // One at a time: requests that come while a command waits queue behind it.
     if (answering) return;
     answering = true;
     // Keeps the state alive while a command runs (it may close the page).
@@ -549,13 +662,6 @@ void WebPage::State::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
         if (FAILED(environment->CreateWebResourceResponse(stream.get(), 200, L"OK", headers.c_str(),
                                                           response.put()))) {
             return;
-        }
-        if (!ever_served) {
-            ever_served = true;
-            later.post([weak = weak_from_this()] {
-                std::shared_ptr<State> s = weak.lock();
-                if (s && !s->closed && s->hooks.on_page_served) s->hooks.on_page_served();
-            });
         }
     } else if (FAILED(environment->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.put()))) {
         return;
@@ -600,6 +706,12 @@ void WebPage::deliver(const std::string& json) {
 
 void WebPage::focus() {
     if (state_->controller) state_->controller->MoveFocus(kMoveFocusProgrammatic);
+}
+
+void WebPage::set_out_of_sight(bool out_of_sight) {
+    if (state_->out_of_sight == out_of_sight) return;
+    state_->out_of_sight = out_of_sight;
+    if (state_->view) state_->apply_memory_level();
 }
 
 void WebPage::parent_moved() {

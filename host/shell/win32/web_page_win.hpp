@@ -28,10 +28,8 @@ struct WebPageHooks {
     std::function<void(std::string reason)> on_failure;
     // The user gave up on a page that kept failing (the error was shown).
     std::function<void()> on_given_up;
-    // Our page was served for the first time; called from the message loop
-    // afterwards, outside the runtime's callback. What need not come before
-    // the page waits for this.
-    std::function<void()> on_page_served;
+    // Where the view goes in the parent's client area (all of it when unset).
+    std::function<RECT()> view_bounds;
     // The window's own drop target. A runtime whose page cannot hand its
     // File objects over gets it on its child windows instead of its own.
     IDropTarget* window_drop_target = nullptr;
@@ -51,6 +49,9 @@ public:
     void resize(RECT client);
     void deliver(const std::string& json);
     void focus();
+    // The window was hidden or tucked away at an edge (true), or is back in
+    // sight: the runtime is told to keep little memory meanwhile.
+    void set_out_of_sight(bool out_of_sight);
     // The parent window moved: the view's pop-ups (a select's list) follow.
     void parent_moved();
 

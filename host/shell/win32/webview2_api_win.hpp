@@ -38,35 +38,62 @@ struct ICoreWebView2WebResourceResponse;
 struct ICoreWebView2PermissionRequestedEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2ObjectCollectionView;
+struct ICoreWebView2DownloadStartingEventArgs;
 
 // ---- completion and event handlers (we implement these) ---------------------
+// Each names its own interface id: the runtime asks a handler for it before
+// it keeps or calls the handler, and a handler that refuses is not used.
 
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
+    // {4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d}
+    static constexpr IID kIid = {0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Environment* environment) = 0;
 };
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
+    // {6c4819f3-c9b7-4260-8127-c9f5bde7f68c}
+    static constexpr IID kIid = {0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, ICoreWebView2Controller* controller) = 0;
 };
+// Also the handler of FrameNavigationStarting.
 struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
+    // {9adbe429-f36d-432b-9ddc-f8881fbd76e3}
+    static constexpr IID kIid = {0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;
 };
 struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
+    // {d4c185fe-c81c-4989-97af-2d3fa7ab5651}
+    static constexpr IID kIid = {0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
 };
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
+    // {57213f19-00e6-49fa-8e07-898ea01ecbd2}
+    static constexpr IID kIid = {0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
 };
 struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
+    // {ab00b74c-15f1-4646-80e8-e76341d25d71}
+    static constexpr IID kIid = {0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
 };
 struct ICoreWebView2PermissionRequestedEventHandler : IUnknown {
+    // {15e1c6a3-c72a-4df3-91d7-d097fbec6bfd}
+    static constexpr IID kIid = {0x15e1c6a3, 0xc72a, 0x4df3, {0x91, 0xd7, 0xd0, 0x97, 0xfb, 0xec, 0x6b, 0xfd}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2PermissionRequestedEventArgs* args) = 0;
 };
 struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    // {79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1}
+    static constexpr IID kIid = {0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
+struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
+    // {efedc989-c396-41ca-83f7-07f845a55724}
+    static constexpr IID kIid = {0xefedc989, 0xc396, 0x41ca, {0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24}};
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args) = 0;
+};
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnknown {
+    // {b99369f3-9b11-47b5-bc6f-8e7895fcea17}
+    static constexpr IID kIid = {0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error, LPCWSTR id) = 0;
 };
 
@@ -136,7 +163,7 @@ struct ICoreWebView2Settings : IUnknown {
     VELKARO_WV2_UNUSED(get_IsWebMessageEnabled);                                     // 5
     virtual HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL enabled) = 0;     // 6
     VELKARO_WV2_UNUSED(get_AreDefaultScriptDialogsEnabled);                          // 7
-    VELKARO_WV2_UNUSED(put_AreDefaultScriptDialogsEnabled);                          // 8
+    virtual HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) = 0;  // 8
     VELKARO_WV2_UNUSED(get_IsStatusBarEnabled);                                      // 9
     virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) = 0;      // 10
     VELKARO_WV2_UNUSED(get_AreDevToolsEnabled);                                      // 11
@@ -185,7 +212,8 @@ struct ICoreWebView2 : IUnknown {
     VELKARO_WV2_UNUSED(remove_HistoryChanged);               // 14
     VELKARO_WV2_UNUSED(add_NavigationCompleted);             // 15
     VELKARO_WV2_UNUSED(remove_NavigationCompleted);          // 16
-    VELKARO_WV2_UNUSED(add_FrameNavigationStarting);         // 17
+    virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                                  EventRegistrationToken* token) = 0;  // 17
     VELKARO_WV2_UNUSED(remove_FrameNavigationStarting);      // 18
     VELKARO_WV2_UNUSED(add_FrameNavigationCompleted);        // 19
     VELKARO_WV2_UNUSED(remove_FrameNavigationCompleted);     // 20
@@ -237,6 +265,111 @@ struct ICoreWebView2 : IUnknown {
     VELKARO_WV2_UNUSED(remove_WindowCloseRequested);             // 60
 };
 
+struct ICoreWebView2_2 : ICoreWebView2 {
+    VELKARO_WV2_UNUSED(add_WebResourceResponseReceived);     // 61
+    VELKARO_WV2_UNUSED(remove_WebResourceResponseReceived);  // 62
+    VELKARO_WV2_UNUSED(NavigateWithWebResourceRequest);      // 63
+    VELKARO_WV2_UNUSED(add_DOMContentLoaded);                // 64
+    VELKARO_WV2_UNUSED(remove_DOMContentLoaded);             // 65
+    VELKARO_WV2_UNUSED(get_CookieManager);                   // 66
+    VELKARO_WV2_UNUSED(get_Environment);                     // 67
+};
+
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+    VELKARO_WV2_UNUSED(TrySuspend);                          // 68
+    VELKARO_WV2_UNUSED(Resume);                              // 69
+    VELKARO_WV2_UNUSED(get_IsSuspended);                     // 70
+    VELKARO_WV2_UNUSED(SetVirtualHostNameToFolderMapping);   // 71
+    VELKARO_WV2_UNUSED(ClearVirtualHostNameToFolderMapping); // 72
+};
+
+// A file the page generates for saving (an export) starts as a download.
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+    VELKARO_WV2_UNUSED(add_FrameCreated);     // 73
+    VELKARO_WV2_UNUSED(remove_FrameCreated);  // 74
+    virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                           EventRegistrationToken* token) = 0;  // 75
+    VELKARO_WV2_UNUSED(remove_DownloadStarting);  // 76
+};
+
+// The versions between hold nothing we call; they only keep the slots.
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+    VELKARO_WV2_UNUSED(add_ClientCertificateRequested);     // 77
+    VELKARO_WV2_UNUSED(remove_ClientCertificateRequested);  // 78
+};
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+    VELKARO_WV2_UNUSED(OpenTaskManagerWindow);  // 79
+};
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+    VELKARO_WV2_UNUSED(PrintToPdf);  // 80
+};
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+    VELKARO_WV2_UNUSED(add_IsMutedChanged);                     // 81
+    VELKARO_WV2_UNUSED(remove_IsMutedChanged);                  // 82
+    VELKARO_WV2_UNUSED(get_IsMuted);                            // 83
+    VELKARO_WV2_UNUSED(put_IsMuted);                            // 84
+    VELKARO_WV2_UNUSED(add_IsDocumentPlayingAudioChanged);      // 85
+    VELKARO_WV2_UNUSED(remove_IsDocumentPlayingAudioChanged);   // 86
+    VELKARO_WV2_UNUSED(get_IsDocumentPlayingAudio);             // 87
+};
+struct ICoreWebView2_9 : ICoreWebView2_8 {
+    VELKARO_WV2_UNUSED(add_IsDefaultDownloadDialogOpenChanged);     // 88
+    VELKARO_WV2_UNUSED(remove_IsDefaultDownloadDialogOpenChanged);  // 89
+    VELKARO_WV2_UNUSED(get_IsDefaultDownloadDialogOpen);            // 90
+    VELKARO_WV2_UNUSED(OpenDefaultDownloadDialog);                  // 91
+    VELKARO_WV2_UNUSED(CloseDefaultDownloadDialog);                 // 92
+    VELKARO_WV2_UNUSED(get_DefaultDownloadDialogCornerAlignment);   // 93
+    VELKARO_WV2_UNUSED(put_DefaultDownloadDialogCornerAlignment);   // 94
+    VELKARO_WV2_UNUSED(get_DefaultDownloadDialogMargin);            // 95
+    VELKARO_WV2_UNUSED(put_DefaultDownloadDialogMargin);            // 96
+};
+struct ICoreWebView2_10 : ICoreWebView2_9 {
+    VELKARO_WV2_UNUSED(add_BasicAuthenticationRequested);     // 97
+    VELKARO_WV2_UNUSED(remove_BasicAuthenticationRequested);  // 98
+};
+struct ICoreWebView2_11 : ICoreWebView2_10 {
+    VELKARO_WV2_UNUSED(CallDevToolsProtocolMethodForSession);  // 99
+    VELKARO_WV2_UNUSED(add_ContextMenuRequested);              // 100
+    VELKARO_WV2_UNUSED(remove_ContextMenuRequested);           // 101
+};
+struct ICoreWebView2_12 : ICoreWebView2_11 {
+    VELKARO_WV2_UNUSED(add_StatusBarTextChanged);     // 102
+    VELKARO_WV2_UNUSED(remove_StatusBarTextChanged);  // 103
+    VELKARO_WV2_UNUSED(get_StatusBarText);            // 104
+};
+struct ICoreWebView2_13 : ICoreWebView2_12 {
+    VELKARO_WV2_UNUSED(get_Profile);  // 105
+};
+struct ICoreWebView2_14 : ICoreWebView2_13 {
+    VELKARO_WV2_UNUSED(add_ServerCertificateErrorDetected);     // 106
+    VELKARO_WV2_UNUSED(remove_ServerCertificateErrorDetected);  // 107
+    VELKARO_WV2_UNUSED(ClearServerCertificateErrorActions);     // 108
+};
+struct ICoreWebView2_15 : ICoreWebView2_14 {
+    VELKARO_WV2_UNUSED(add_FaviconChanged);     // 109
+    VELKARO_WV2_UNUSED(remove_FaviconChanged);  // 110
+    VELKARO_WV2_UNUSED(get_FaviconUri);         // 111
+    VELKARO_WV2_UNUSED(GetFavicon);             // 112
+};
+struct ICoreWebView2_16 : ICoreWebView2_15 {
+    VELKARO_WV2_UNUSED(Print);             // 113
+    VELKARO_WV2_UNUSED(ShowPrintUI);       // 114
+    VELKARO_WV2_UNUSED(PrintToPdfStream);  // 115
+};
+struct ICoreWebView2_17 : ICoreWebView2_16 {
+    VELKARO_WV2_UNUSED(PostSharedBufferToScript);  // 116
+};
+struct ICoreWebView2_18 : ICoreWebView2_17 {
+    VELKARO_WV2_UNUSED(add_LaunchingExternalUriScheme);     // 117
+    VELKARO_WV2_UNUSED(remove_LaunchingExternalUriScheme);  // 118
+};
+
+// How much memory the view may keep: little while the window is out of sight.
+struct ICoreWebView2_19 : ICoreWebView2_18 {
+    VELKARO_WV2_UNUSED(get_MemoryUsageTargetLevel);                          // 119
+    virtual HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(int level) = 0;  // 120
+};
+
 struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // 3
     VELKARO_WV2_UNUSED(get_IsUserInitiated);                     // 4
@@ -278,6 +411,21 @@ struct ICoreWebView2ObjectCollectionView : IUnknown {
 // A DOM File object handed over by the page; its path on disk.
 struct ICoreWebView2File : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Path(LPWSTR* path) = 0;  // 3
+};
+
+struct ICoreWebView2Deferral : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Complete() = 0;  // 3
+};
+
+struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
+    VELKARO_WV2_UNUSED(get_DownloadOperation);                                       // 3
+    VELKARO_WV2_UNUSED(get_Cancel);                                                  // 4
+    virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;                   // 5
+    virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) = 0;          // 6
+    virtual HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) = 0;          // 7
+    VELKARO_WV2_UNUSED(get_Handled);                                                 // 8
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;                 // 9
+    virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;  // 10
 };
 
 struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
@@ -331,6 +479,9 @@ enum ProcessFailedKind : int {
 // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
 inline constexpr int kMoveFocusProgrammatic = 0;
 
+// COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL
+enum MemoryUsageTargetLevel : int { kMemoryUsageNormal = 0, kMemoryUsageLow = 1 };
+
 // The interface ids we ask for by QueryInterface or answer to.
 // {97d418d5-a426-4e49-a151-e1a10f327d9e}
 inline constexpr IID kIidController4 = {0x97d418d5, 0xa426, 0x4e49, {0xa1, 0x51, 0xe1, 0xa1, 0x0f, 0x32, 0x7d, 0x9e}};
@@ -341,17 +492,15 @@ inline constexpr IID kIidSettings4 = {0xcb56846c, 0x4168, 0x4d53, {0xb0, 0x4f, 0
 // {06fc7ab7-c90c-4297-9389-33ca01cf6d5e}
 inline constexpr IID kIidWebMessageReceivedEventArgs2 = {
     0x06fc7ab7, 0xc90c, 0x4297, {0x93, 0x89, 0x33, 0xca, 0x01, 0xcf, 0x6d, 0x5e}};
+// ICoreWebView2_4 {20d02d59-6df2-42dc-bd06-f98a694b1302}
+inline constexpr IID kIidWebView4 = {0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+// ICoreWebView2_19 {6921f954-79b0-437f-a997-c85811897c68}
+inline constexpr IID kIidWebView19 = {0x6921f954, 0x79b0, 0x437f, {0xa9, 0x97, 0xc8, 0x58, 0x11, 0x89, 0x7c, 0x68}};
 // {0f36fd87-4f69-4415-98da-888f89fb9a33}
 inline constexpr IID kIidObjectCollectionView = {
     0x0f36fd87, 0x4f69, 0x4415, {0x98, 0xda, 0x88, 0x8f, 0x89, 0xfb, 0x9a, 0x33}};
 // {f2c19559-6bc1-4583-a757-90021be9afec}
 inline constexpr IID kIidFile = {0xf2c19559, 0x6bc1, 0x4583, {0xa7, 0x57, 0x90, 0x02, 0x1b, 0xe9, 0xaf, 0xec}};
-// ICoreWebView2_18 {7a626017-28be-49b2-b865-3ba2b3522d90}: none of its
-// methods is called. It came with the release right after the one that made
-// messages with additional objects stable, so a web view that answers it
-// hands the page's File objects over; one that does not gets the window's
-// own drop target instead.
-inline constexpr IID kIidWebView18 = {0x7a626017, 0x28be, 0x49b2, {0xb8, 0x65, 0x3b, 0xa2, 0xb3, 0x52, 0x2d, 0x90}};
 
 // CreateCoreWebView2EnvironmentWithOptions, exported by WebView2Loader.dll.
 using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(

@@ -39,6 +39,12 @@ Status Win32Shell::create_main_window() {
     hooks.on_moved = [this] {
         if (page_) page_->parent_moved();
     };
+    hooks.on_placed = [this] {
+        if (page_ && main_) page_->set_out_of_sight(main_->out_of_sight());
+    };
+    hooks.on_focused = [this] {
+        if (page_) page_->focus();
+    };
     hooks.on_destroying = [this] { on_window_destroying(); };
     Win32MainWindow::Options window_options;
     window_options.dpi = options_.dpi;
@@ -54,7 +60,10 @@ Status Win32Shell::create_main_window() {
     return {};
 }
 
-void Win32Shell::attach_page(std::unique_ptr<WebPage> page) { page_ = std::move(page); }
+void Win32Shell::attach_page(std::unique_ptr<WebPage> page) {
+    page_ = std::move(page);
+    if (page_ && main_) page_->set_out_of_sight(main_->out_of_sight());
+}
 
 void Win32Shell::on_window_destroying() {
     // Closed by the system (Alt+F4, the taskbar): with its only window gone

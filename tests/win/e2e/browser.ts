@@ -7,8 +7,11 @@
 //   - requests under a filter the program registered are answered with what the
 //     program answers: status, reason and its own headers (so its CSP is in force);
 //   - a popup raises newWindowRequested and is closed when handled without a window;
-//   - the controller's bounds become the page's viewport.
-import type { Browser, BrowserContext, Page, Route } from '@playwright/test';
+//   - a download asks the program (downloadStarting) and is saved where it says, or not at all;
+//   - the controller's bounds become the page's viewport;
+//   - keys typed into the view's window (it has the focus only after MoveFocus)
+//     are typed into the page; keys typed into any other window never reach it.
+import type { Browser, BrowserContext, Download, Page, Route } from '@playwright/test';
 import { Relay, type Message } from './relay';
 
 /** What the page runs before anything else: the runtime's host object. */
@@ -103,6 +106,8 @@ export class StandinBrowser {
   /** Page-initiated navigations that went somewhere other than the program's page. */
   readonly leftPage: string[] = [];
   readonly pageErrors: string[] = [];
+  /** Keys that reached the view's window (only those reach the page). */
+  readonly typed: string[] = [];
   /** Controllers the program made (each one a new view). */
   controllers = 0;
   /** The runtime is one from before files could go with a message. */
@@ -115,6 +120,13 @@ export class StandinBrowser {
   private opening = false;
   private bounds: number[] | undefined;
   private readonly popupDecisions: PopupRecord[] = [];
+
+  /** Where the page's downloads start out, as the runtime would put them (a Windows path). */
+  downloadsFolder = 'C:\\users\\velkaro\\Downloads';
+  /** How a Windows path the program chose is reached from here; downloads are saved there. */
+  localPath: (windowsPath: string) => string = (p) => p;
+  /** Downloads and what the program decided for each. */
+  readonly downloads: { name: string; cancel: boolean; handled: boolean; resultFilePath: string }[] = [];
 
   constructor(
     private readonly browser: Browser,
@@ -177,6 +189,11 @@ export class StandinBrowser {
       case 'reload':
         await this.reload();
         break;
+      case 'key':
+        // Typed into the view's window while it had the keyboard focus.
+        this.typed.push(String(m.text));
+        await this.page?.keyboard.type(String(m.text)).catch(() => undefined);
+        break;
       case 'postMessage':
         this.posted.push(typeof m.json === 'string' ? { json: m.json } : { string: String(m.string) });
         await this.deliver(m);
@@ -202,6 +219,7 @@ export class StandinBrowser {
       this.crashed = true;
     });
     page.on('load', () => this.relay.notify('navigationCompleted', { success: true }));
+    page.on('download', (download) => void this.download(download));
     await page.addInitScript(installHostObject, this.legacy);
     await page.route('**/*', (route) => this.route(route, page));
     this.page = page;
@@ -313,6 +331,24 @@ export class StandinBrowser {
       headers,
       body: Buffer.from(String(response.body ?? ''), 'base64'),
     });
+  }
+
+  /** A download asks the program first (DownloadStarting) and goes where it says, or nowhere. */
+  private async download(download: Download): Promise<void> {
+    const name = download.suggestedFilename();
+    let record = { name, cancel: true, handled: false, resultFilePath: '' };
+    try {
+      const reply = await this.relay.request('downloadStarting', {
+        uri: download.url(),
+        resultFilePath: `${this.downloadsFolder}\\${name}`,
+      });
+      record = { name, cancel: reply.cancel === true, handled: reply.handled === true, resultFilePath: String(reply.resultFilePath ?? '') };
+    } catch {
+      // No answer: the runtime would go on with its own place; nothing to record here.
+    }
+    if (record.cancel) await download.cancel().catch(() => undefined);
+    else await download.saveAs(this.localPath(record.resultFilePath)).catch(() => undefined);
+    this.downloads.push(record);
   }
 
   private async askNewWindow(uri: string): Promise<PopupRecord> {

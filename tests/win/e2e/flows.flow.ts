@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, readdirSync, writeFileSync
 import { join } from 'node:path';
 import { Relay } from './relay';
 import { StandinBrowser } from './browser';
-import { APP_DATA, DESKTOP, HELPERS, Program, mainWindow, tool, unixPath, windowsPath } from './wine';
+import { APP_DATA, DESKTOP, HELPERS, Program, USER_HOME, mainWindow, tool, unixPath, windowsPath } from './wine';
 import { LOADER_PROGRAM, RUNTIME_PROGRAM, useInstalledRuntime, useNoInstalledRuntime } from './staging';
 
 const ORIGIN = 'https://velkaro.invalid';
@@ -48,6 +48,8 @@ interface Session {
 async function startProgram(browser: Browser, exe: string, env: Record<string, string> = {}): Promise<Session> {
   const relay = await Relay.listen();
   const standin = new StandinBrowser(browser, relay);
+  standin.downloadsFolder = `${USER_HOME}\\Downloads`;
+  standin.localPath = unixPath;
   await standin.start();
   const startedAt = Date.now();
   const program = Program.start(exe, { VELKARO_WV2_STANDIN: relay.endpoint, VELKARO_RECORD_FILE: RECORD_FILE, ...env });
@@ -116,10 +118,9 @@ test.describe.serial('velkaro.exe with its page', () => {
     // The first request wrote the default state under the roaming application data.
     expect(readState()).toMatchObject({ shortcuts: [], settings: { language: 'system', dockPosition: 'none' } });
 
-    // Nothing of the set-up step (tidying the state folder, the language, the
-    // tray) comes before the page is asked for; it follows, all the same.
-    expect(firstRequest?.staleTemporaryThere).toBe(true);
-    await expect.poll(() => existsSync(unixPath(STALE_TEMPORARY))).toBe(false);
+    // The set-up step (tidying the state folder, the language, the tray) runs
+    // while the runtime starts, before the page asks for anything.
+    expect(firstRequest?.staleTemporaryThere).toBe(false);
     await info.attach('start-to-first-request', { body: `${firstRequest?.afterMs} ms` });
     console.log(`velkaro.exe under Wine, start to the page's first request: ${firstRequest?.afterMs} ms`);
 
@@ -156,11 +157,16 @@ test.describe.serial('velkaro.exe with its page', () => {
     // Drops over the page reach the page, which hands the files over.
     expect(s.standin.calls('put_AllowExternalDrop').at(-1)?.value).toBe(true);
 
-    // The real window at its first size, with the page filling it.
+    // The real window at its first size, with the page filling it but for the
+    // sizing band along the top, which stays the window's.
     const window = await mainWindow();
     expect(window.visible).toBe(true);
     expect(window.client).toEqual([420, 640]);
-    expect(s.standin.view.viewportSize()).toEqual({ width: 420, height: 640 });
+    const [left, top, right, bottom] = s.standin.calls('put_Bounds').at(-1)?.bounds as number[];
+    expect([left, right, bottom]).toEqual([0, 420, 640]);
+    expect(top).toBeGreaterThan(0);
+    expect(top).toBeLessThan(16);
+    expect(s.standin.view.viewportSize()).toEqual({ width: 420, height: 640 - top });
     expect(await tool('tray')).toEqual({ present: true });
   });
 
@@ -258,6 +264,32 @@ test.describe.serial('velkaro.exe with its page', () => {
     await expect.poll(() => readState().settings.language).toBe('de-DE');
     expect(await tool('tray-menu')).toEqual({ labels: TRAY_DE });
     await shot(s, info, 'german');
+  });
+
+  test('export asks where with the Save dialog and saves there, without a download bubble; Cancel saves nothing', async () => {
+    const page = s.standin.view;
+    const target = `${SCRATCH}\\exported.json`;
+    await page.locator('.title-btn.settings').click();
+    const settings = page.locator('.modal-settings');
+    const exportButton = settings.locator('[data-action="export"]');
+
+    await exportButton.click();
+    await expect.poll(async () => (await tool('dialog')).open, { timeout: 15_000 }).toBe(true);
+    const IDCANCEL = '2';
+    await tool('dialog', IDCANCEL);
+    await expect.poll(() => s.standin.downloads.length).toBe(1);
+    expect(s.standin.downloads[0]).toMatchObject({ cancel: true });
+
+    await exportButton.click();
+    await expect.poll(async () => (await tool('dialog')).open, { timeout: 15_000 }).toBe(true);
+    await tool('save-as', target);
+    await expect.poll(() => s.standin.downloads.length).toBe(2);
+    expect(s.standin.downloads[1]).toMatchObject({ cancel: false, handled: true, resultFilePath: target });
+    await expect.poll(() => existsSync(unixPath(target))).toBe(true);
+    expect(readFileSync(unixPath(target), 'utf8')).toContain('Recorder One');
+    expect((await tool('dialog')).open).toBe(false);
+    await page.keyboard.press('Escape');
+    await expect(settings).toHaveCount(0);
   });
 
   test('docking moves the real window; leaving hides it; a file drag over the rest of it brings it back', async ({}, info) => {
@@ -396,6 +428,31 @@ test.describe.serial('velkaro.exe with its page', () => {
     expect((await tool('dialog')).open).toBe(false);
   });
 
+  test('typed letters reach the page\'s search without a click, after the hot key and after a second start', async () => {
+    const page = s.standin.view;
+    const search = page.locator('.search-field');
+    const backWith = async (bringBack: () => Promise<void>, letters: string) => {
+      await search.fill('');
+      expect(await tool('tray-menu', '1')).toEqual({ labels: TRAY_DE });
+      await expect.poll(async () => (await mainWindow()).visible).toBe(false);
+      await bringBack();
+      await expect.poll(async () => (await mainWindow()).visible).toBe(true);
+      // The keys go where the system's keyboard focus is: the view's window.
+      expect(await tool('type', letters)).toEqual({ focus: 'VelkaroWebView2StandinChild' });
+      await expect(search).toHaveValue(letters);
+    };
+    const focusCalls = s.standin.calls('MoveFocus').length;
+    await backWith(async () => {
+      expect(await tool('hot-key')).toEqual({ ok: true });
+    }, 'rec');
+    await backWith(async () => {
+      const second = Program.start(LOADER_PROGRAM, { VELKARO_WV2_STANDIN: s.relay.endpoint });
+      expect(await second.exitWithin(30_000)).toBe(0);
+    }, 'two');
+    expect(s.standin.calls('MoveFocus').length).toBeGreaterThan(focusCalls);
+    await search.fill('');
+  });
+
   test('Exit from the tray menu ends the program with 0 and takes the icon away', async () => {
     const labels = await tool('tray-menu', '2');
     expect(labels).toEqual({ labels: TRAY_DE });
@@ -451,6 +508,51 @@ test("an older runtime without files in messages: the program's own drop target 
     await form.getByRole('button', { name: 'Import' }).click();
     await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['Old runtime']);
     expect(await tool('tray-menu', '2')).toEqual({ labels: TRAY_EN });
+    expect(await session.program.exitWithin(20_000)).toBe(0);
+  } finally {
+    await stopProgram(session, info);
+  }
+});
+
+test('a runtime that never finishes starting: the window, its tray in the language of the state file, the tray menu, second starts, Alt+F4', async ({ browser }, info) => {
+  freshUserData();
+  await useNoInstalledRuntime();
+  mkdirSync(unixPath(APP_DATA), { recursive: true });
+  writeFileSync(unixPath(STATE_FILE), JSON.stringify({ shortcuts: [], groups: [], settings: { language: 'de-DE' } }));
+  writeFileSync(unixPath(STALE_TEMPORARY), '{');
+  const stalled = { VELKARO_WV2_STANDIN_STALL: '1' };
+  let session: Session | undefined;
+  try {
+    session = await startProgram(browser, LOADER_PROGRAM, stalled);
+    await session.relay.waitFor((m) => m.t === 'event' && m.name === 'EnvironmentStalled', 30_000);
+    // The set-up step waits for nothing of the page.
+    await expect.poll(async () => (await tool('tray')).present, { timeout: 20_000 }).toBe(true);
+    expect((await mainWindow()).visible).toBe(true);
+    await expect.poll(() => existsSync(unixPath(STALE_TEMPORARY))).toBe(false);
+    expect(await tool('tray-menu')).toEqual({ labels: TRAY_DE });
+
+    // Hide, Show, and a second start that brings the window back and ends with 0.
+    expect(await tool('tray-menu', '1')).toEqual({ labels: TRAY_DE });
+    await expect.poll(async () => (await mainWindow()).visible).toBe(false);
+    expect(await tool('tray-menu', '0')).toEqual({ labels: TRAY_DE });
+    await expect.poll(async () => (await mainWindow()).visible).toBe(true);
+    expect(await tool('tray-menu', '1')).toEqual({ labels: TRAY_DE });
+    await expect.poll(async () => (await mainWindow()).visible).toBe(false);
+    const second = Program.start(LOADER_PROGRAM, { VELKARO_WV2_STANDIN: session.relay.endpoint, ...stalled });
+    expect(await second.exitWithin(30_000)).toBe(0);
+    await expect.poll(async () => (await mainWindow()).visible).toBe(true);
+    expect(session.standin.controllers).toBe(0);
+
+    // Exit in the tray menu ends it with 0.
+    expect(await tool('tray-menu', '2')).toEqual({ labels: TRAY_DE });
+    expect(await session.program.exitWithin(20_000)).toBe(0);
+    await stopProgram(session, info);
+    session = undefined;
+
+    // Alt+F4 on the window ends it with 0 too.
+    session = await startProgram(browser, LOADER_PROGRAM, stalled);
+    await expect.poll(async () => (await tool('tray')).present, { timeout: 30_000 }).toBe(true);
+    expect(await tool('close')).toEqual({ ok: true });
     expect(await session.program.exitWithin(20_000)).toBe(0);
   } finally {
     await stopProgram(session, info);

@@ -149,5 +149,39 @@ TEST(FileDropTarget, ReportsOverLeaveAndDropWithThePaths) {
     target->Release();
 }
 
+TEST(FileDropTarget, TakesACopyWhereAllowedElseALinkAndNeverAMove) {
+    struct Case {
+        DWORD allowed;
+        DWORD effect;
+    };
+    const Case cases[] = {
+        {DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY},
+        {DROPEFFECT_COPY, DROPEFFECT_COPY},
+        {DROPEFFECT_LINK, DROPEFFECT_LINK},
+        {DROPEFFECT_LINK | DROPEFFECT_MOVE, DROPEFFECT_LINK},
+        {DROPEFFECT_MOVE, DROPEFFECT_NONE},
+        {DROPEFFECT_NONE, DROPEFFECT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allowed);
+        EXPECT_EQ(file_drop_effect(c.allowed), c.effect);
+        std::vector<std::string> events;
+        auto* target = new FileDropTarget([&events](std::string json) { events.push_back(std::move(json)); });
+        FakeData files(wide_block(with_nuls(L"C:\\Desktop\\A.lnk\0\0")));
+        DWORD effect = c.allowed;
+        target->DragEnter(&files, 0, POINTL{10, 10}, &effect);
+        EXPECT_EQ(effect, c.effect);
+        effect = c.allowed;
+        target->DragOver(0, POINTL{12, 12}, &effect);
+        EXPECT_EQ(effect, c.effect);
+        effect = c.allowed;
+        target->Drop(&files, 0, POINTL{12, 12}, &effect);
+        EXPECT_EQ(effect, c.effect);
+        // A drag that can only be moved is refused, so it is never the page's either.
+        EXPECT_EQ(events.size(), c.effect == DROPEFFECT_NONE ? 0u : 2u);
+        target->Release();
+    }
+}
+
 }  // namespace
 }  // namespace velkaro

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/shell/win32/unresponsive_page.hpp"
 #include "host/shell/win32/web_page_win.hpp"
 #include "host/shell/win32/webview2_api_win.hpp"
 #include "host/shell/win32/webview2_loader_win.hpp"
@@ -70,6 +72,22 @@ TEST(WebView2Declarations, EveryCalledMethodSitsInItsDocumentedSlot) {
          slot_of(&ICoreWebView2Settings4::put_IsPasswordAutosaveEnabled), 26},
         {"ICoreWebView2Settings4::put_IsGeneralAutofillEnabled",
          slot_of(&ICoreWebView2Settings4::put_IsGeneralAutofillEnabled), 28},
+        {"ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled",
+         slot_of(&ICoreWebView2Settings::put_AreDefaultScriptDialogsEnabled), 8},
+        {"ICoreWebView2::add_FrameNavigationStarting", slot_of(&ICoreWebView2::add_FrameNavigationStarting), 17},
+        {"ICoreWebView2_4::add_DownloadStarting", slot_of(&ICoreWebView2_4::add_DownloadStarting), 75},
+        {"ICoreWebView2_19::put_MemoryUsageTargetLevel", slot_of(&ICoreWebView2_19::put_MemoryUsageTargetLevel), 120},
+        {"ICoreWebView2DownloadStartingEventArgs::put_Cancel", slot_of(&ICoreWebView2DownloadStartingEventArgs::put_Cancel),
+         5},
+        {"ICoreWebView2DownloadStartingEventArgs::get_ResultFilePath",
+         slot_of(&ICoreWebView2DownloadStartingEventArgs::get_ResultFilePath), 6},
+        {"ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath",
+         slot_of(&ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath), 7},
+        {"ICoreWebView2DownloadStartingEventArgs::put_Handled",
+         slot_of(&ICoreWebView2DownloadStartingEventArgs::put_Handled), 9},
+        {"ICoreWebView2DownloadStartingEventArgs::GetDeferral",
+         slot_of(&ICoreWebView2DownloadStartingEventArgs::GetDeferral), 10},
+        {"ICoreWebView2Deferral::Complete", slot_of(&ICoreWebView2Deferral::Complete), 3},
         {"ICoreWebView2::get_Settings", slot_of(&ICoreWebView2::get_Settings), 3},
         {"ICoreWebView2::Navigate", slot_of(&ICoreWebView2::Navigate), 5},
         {"ICoreWebView2::add_NavigationStarting", slot_of(&ICoreWebView2::add_NavigationStarting), 7},
@@ -121,6 +139,9 @@ TEST(WebView2Declarations, EveryCalledMethodSitsInItsDocumentedSlot) {
          3},
         {"PermissionRequestedEventHandler::Invoke", slot_of(&ICoreWebView2PermissionRequestedEventHandler::Invoke), 3},
         {"ProcessFailedEventHandler::Invoke", slot_of(&ICoreWebView2ProcessFailedEventHandler::Invoke), 3},
+        {"DownloadStartingEventHandler::Invoke", slot_of(&ICoreWebView2DownloadStartingEventHandler::Invoke), 3},
+        {"AddScriptCompletedHandler::Invoke",
+         slot_of(&ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::Invoke), 3},
     };
     for (const Row& row : rows) EXPECT_EQ(row.declared, row.documented) << row.method;
 }
@@ -141,7 +162,29 @@ TEST(WebView2Declarations, InterfaceIdsReadAsTheirRegisteredText) {
          L"{06FC7AB7-C90C-4297-9389-33CA01CF6D5E}"},
         {"ICoreWebView2ObjectCollectionView", &kIidObjectCollectionView, L"{0F36FD87-4F69-4415-98DA-888F89FB9A33}"},
         {"ICoreWebView2File", &kIidFile, L"{F2C19559-6BC1-4583-A757-90021BE9AFEC}"},
-        {"ICoreWebView2_18", &kIidWebView18, L"{7A626017-28BE-49B2-B865-3BA2B3522D90}"},
+        {"ICoreWebView2_4", &kIidWebView4, L"{20D02D59-6DF2-42DC-BD06-F98A694B1302}"},
+        {"ICoreWebView2_19", &kIidWebView19, L"{6921F954-79B0-437F-A997-C85811897C68}"},
+        // The handlers we implement answer for these.
+        {"EnvironmentCompletedHandler", &ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::kIid,
+         L"{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
+        {"ControllerCompletedHandler", &ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::kIid,
+         L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
+        {"NavigationStartingEventHandler", &ICoreWebView2NavigationStartingEventHandler::kIid,
+         L"{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}"},
+        {"NewWindowRequestedEventHandler", &ICoreWebView2NewWindowRequestedEventHandler::kIid,
+         L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
+        {"WebMessageReceivedEventHandler", &ICoreWebView2WebMessageReceivedEventHandler::kIid,
+         L"{57213F19-00E6-49FA-8E07-898EA01ECBD2}"},
+        {"WebResourceRequestedEventHandler", &ICoreWebView2WebResourceRequestedEventHandler::kIid,
+         L"{AB00B74C-15F1-4646-80E8-E76341D25D71}"},
+        {"PermissionRequestedEventHandler", &ICoreWebView2PermissionRequestedEventHandler::kIid,
+         L"{15E1C6A3-C72A-4DF3-91D7-D097FBEC6BFD}"},
+        {"ProcessFailedEventHandler", &ICoreWebView2ProcessFailedEventHandler::kIid,
+         L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
+        {"AddScriptCompletedHandler", &ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::kIid,
+         L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
+        {"DownloadStartingEventHandler", &ICoreWebView2DownloadStartingEventHandler::kIid,
+         L"{EFEDC989-C396-41CA-83F7-07F845A55724}"},
     };
     for (const Case& c : cases) {
         wchar_t text[40] = {};
@@ -196,6 +239,39 @@ TEST(WebView2Page, DevToolsOnlyWhenAskedForExactly) {
         EXPECT_EQ(devtools_requested(), c.on) << (c.value ? std::wstring(c.value).size() : 99);
     }
     ::SetEnvironmentVariableW(L"VELKARO_DEVTOOLS", nullptr);
+}
+
+TEST(WebView2Page, AnUnresponsivePageIsReloadedOnlyAfterALongSpell) {
+    struct Step {
+        std::uint64_t at_ms;
+        bool report;  // else the page spoke
+        bool reload;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::uint64_t s = 1000;
+    const Case cases[] = {
+        {"reports every few seconds while busy", {{0, true, false}, {5 * s, true, false}, {30 * s, true, false}}},
+        {"a spell that lasts", {{0, true, false}, {15 * s, true, false}, {30 * s, true, false}, {45 * s, true, false},
+                                {60 * s, true, true}, {65 * s, true, false}}},
+        {"the page spoke in between", {{0, true, false}, {15 * s, true, false}, {30 * s, true, false},
+                                       {40 * s, false, false}, {45 * s, true, false}, {60 * s, true, false},
+                                       {75 * s, true, false}, {90 * s, true, false}, {105 * s, true, true}}},
+        {"reports too far apart are separate spells", {{0, true, false}, {30 * s, true, false}, {61 * s, true, false},
+                                                       {92 * s, true, false}}},
+    };
+    for (const Case& c : cases) {
+        UnresponsivePage page;
+        for (const Step& step : c.steps) {
+            if (!step.report) {
+                page.answered();
+                continue;
+            }
+            EXPECT_EQ(page.reported(step.at_ms), step.reload) << c.name << " at " << step.at_ms;
+        }
+    }
 }
 
 // ---- the runtime search --------------------------------------------------------

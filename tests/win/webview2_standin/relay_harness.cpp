@@ -152,9 +152,20 @@ std::optional<Message> RelayHarness::next(DWORD timeout_ms) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(peer_, &readable);
+        // A runtime loaded anew (another copy, after an update) opens a line
+        // of its own, which replaces the old one.
+        FD_SET(listener_, &readable);
         const ULONGLONG left = deadline - now;
         timeval wait{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
-        if (::select(0, &readable, nullptr, nullptr, &wait) != 1) return std::nullopt;
+        if (::select(0, &readable, nullptr, nullptr, &wait) < 1) return std::nullopt;
+        if (!FD_ISSET(peer_, &readable) && FD_ISSET(listener_, &readable)) {
+            SOCKET replacement = ::accept(listener_, nullptr, nullptr);
+            if (replacement != INVALID_SOCKET) {
+                ::closesocket(peer_);
+                peer_ = replacement;
+            }
+            continue;
+        }
         char buffer[65536];
         const int got = ::recv(peer_, buffer, sizeof buffer, 0);
         if (got <= 0) return std::nullopt;

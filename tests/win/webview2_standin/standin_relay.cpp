@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,10 @@ struct Relay {
     SOCKET socket = INVALID_SOCKET;
     HWND window = nullptr;
     std::function<void(std::string)> on_line;
+    // Events and completions waiting for the program's running handler to
+    // return (receiving thread only).
+    std::deque<std::function<void()>> held;
+    bool delivering = false;
 };
 
 Relay& relay() {
@@ -35,19 +40,38 @@ HMODULE this_module() {
     return module;
 }
 
+// The real runtime raises one event at a time and none while a handler of
+// the program still runs: a handler that runs a loop of its own (a dialog)
+// sees nothing more from the runtime until it has returned. What comes
+// meanwhile is held and delivered in order afterwards.
+void deliver(std::function<void()> event) {
+    Relay& r = relay();
+    r.held.push_back(std::move(event));
+    if (r.delivering) return;
+    r.delivering = true;
+    while (!r.held.empty()) {
+        std::function<void()> next = std::move(r.held.front());
+        r.held.pop_front();
+        if (next) next();
+    }
+    r.delivering = false;
+}
+
 LRESULT CALLBACK relay_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == kLineMessage) {
         std::string* line = reinterpret_cast<std::string*>(lparam);
         std::string text = std::move(*line);
         delete line;
-        if (relay().on_line) relay().on_line(std::move(text));
+        deliver([text = std::move(text)]() mutable {
+            if (relay().on_line) relay().on_line(std::move(text));
+        });
         return 0;
     }
     if (message == kCallMessage) {
         auto* fn = reinterpret_cast<std::function<void()>*>(lparam);
         std::function<void()> call = std::move(*fn);
         delete fn;
-        if (call) call();
+        deliver(std::move(call));
         return 0;
     }
     return ::DefWindowProcW(window, message, wparam, lparam);

@@ -12,6 +12,7 @@
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
 #include "relay_harness.hpp"
+#include "tests/win/file_name_box.hpp"
 
 namespace velkaro::test {
 namespace {
@@ -168,6 +169,7 @@ protected:
                 if (m.is("controllerCall") && m.text("name") == "put_AllowExternalDrop") {
                     settings["AllowExternalDrop"] = m.flag("value");
                 }
+                if (m.is("controllerCall")) settings["call:" + m.text("name")] = true;
                 return m.is("navigate");
             },
             "navigate");
@@ -189,6 +191,7 @@ protected:
     void process_failed(int kind) {
         harness_.send("{\"t\":\"processFailed\",\"kind\":" + std::to_string(kind) + "}");
     }
+    void older_runtime_takes_drops_through_the_window(const wchar_t* view18);
     void exit_through_the_bridge() {
         harness_.send(web_message(kOwnPage, bridge_request(900, "exit_app")));
         std::optional<DWORD> code = harness_.wait_exit();
@@ -258,6 +261,18 @@ TEST_F(StandinRelay, LoaderBesideTheProgramServesThePageAndKeepsItHome) {
             ASSERT_TRUE(reply);
             EXPECT_TRUE(reply->flag("cancel")) << uri;
         }
+        for (const auto& [uri, cancel] : {std::pair<const char*, bool>{"https://example.com/frame", true},
+                                          std::pair<const char*, bool>{"about:blank", true},
+                                          std::pair<const char*, bool>{kOwnPage, false}}) {
+            std::optional<Message> frame = harness_.request(open_request([uri = uri](JsonWriter& w) {
+                w.Key("t");
+                w.String("frameNavigationStarting");
+                w.Key("uri");
+                w.String(uri);
+            }));
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->flag("cancel"), cancel) << "a frame going to " << uri;
+        }
         std::optional<Message> popup = harness_.request(open_request([](JsonWriter& w) {
             w.Key("t");
             w.String("newWindowRequested");
@@ -293,6 +308,58 @@ TEST_F(StandinRelay, RuntimeThatCannotStartEndsTheProgramWithItsReason) {
     std::optional<DWORD> code = harness_.wait_exit();
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 1u);
+}
+
+TEST_F(StandinRelay, AFailedFirstStartShowsItsReasonOutsideTheRuntimesCallback) {
+    // The environment fails; the runtime goes on delivering (here: a reply)
+    // while the program's message box is open.
+    launch(stage_folder() + L"\\velkaro.exe", {{L"VELKARO_WV2_STANDIN_ENVIRONMENTS", L"0"}});
+    HWND box = window_of(harness_.pid(), L"#32770", 30000);
+    ASSERT_NE(box, nullptr) << harness_.seen_text();
+    EXPECT_NE(text_of_window(box).find("failed to run Velkaro: the web view's environment"), std::string::npos)
+        << text_of_window(box);
+    EXPECT_NE(reply_state("permissionRequested"), -1) << "the runtime was held while the box was open";
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    std::optional<DWORD> code = harness_.wait_exit();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1u);
+}
+
+// The per-user place of the installed runtime's record; a test that sets it
+// removes it again.
+class InstalledRuntimeRecord {
+public:
+    static constexpr wchar_t kKey[] =
+        L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    ~InstalledRuntimeRecord() { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"EBWebView"); }
+    void name(const std::wstring& folder) {
+        win::RegKey key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
+                  ERROR_SUCCESS);
+        ::RegSetValueExW(key.get(), L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                         static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    }
+};
+
+TEST_F(StandinRelay, ANewBrowserProcessComesFromTheRuntimeInstalledNow) {
+    InstalledRuntimeRecord record;
+    record.name(stage_folder() + L"\\webview2-runtime");
+    launch(stage_folder() + L"\\runtime-route\\velkaro.exe");
+    Message first = expect_type("hello");
+    EXPECT_NE(first.text("module").find("\\webview2-runtime\\"), std::string::npos) << first.line;
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(50), 50);
+
+    // An update put the runtime elsewhere; then the browser process ended.
+    record.name(stage_folder() + L"\\webview2-runtime-update");
+    process_failed(0);
+    Message second = expect_type("hello");
+    EXPECT_NE(second.text("module").find("\\webview2-runtime-update\\"), std::string::npos) << second.line;
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(51), 51);
+    exit_through_the_bridge();
 }
 
 TEST_F(StandinRelay, InstalledRuntimeFoundThroughTheEdgeUpdateKey) {
@@ -335,13 +402,13 @@ TEST_F(StandinRelay, PageSettingsPermissionsAndDropsOverThePage) {
         {"IsPasswordAutosaveEnabled", false},
         {"IsGeneralAutofillEnabled", false},
         {"AreHostObjectsAllowed", false},
-        // The page receives the drag so that it can hand the files over.
-        {"AllowExternalDrop", true},
+        {"AreDefaultScriptDialogsEnabled", false},
     };
     for (const auto& [name, value] : expected) {
         ASSERT_TRUE(settings.count(name)) << name << " never set";
         EXPECT_EQ(settings.at(name), value) << name;
     }
+    EXPECT_TRUE(settings.count("call:MoveFocus")) << "the keyboard focus is passed to the view once it is there";
     load_page();
 
     EXPECT_EQ(reply_state("permissionRequested"), 2) << "permission requests are denied";
@@ -354,6 +421,8 @@ TEST_F(StandinRelay, PageSettingsPermissionsAndDropsOverThePage) {
         std::optional<std::vector<std::string>> paths = drag_paths(posted, "drop");
         ASSERT_TRUE(paths) << posted.line;
         EXPECT_EQ(*paths, files);
+        // The page receives the drag so that it can hand the files over.
+        EXPECT_NE(harness_.seen_text().find(R"("name":"put_AllowExternalDrop","value":true)"), std::string::npos);
     }
     {
         SCOPED_TRACE("another origin's drop and objects with a request are not taken");
@@ -369,6 +438,134 @@ TEST_F(StandinRelay, PageSettingsPermissionsAndDropsOverThePage) {
         expect([](const Message& m) { return m.is("controllerCall") && m.text("name") == "NotifyParentWindowPositionChanged"; },
                "NotifyParentWindowPositionChanged");
     }
+    {
+        SCOPED_TRACE("out of sight (hidden, or tucked away at an edge) the view keeps little memory");
+        HWND main = window_of(harness_.pid(), L"VelkaroMainWindow");
+        ASSERT_NE(main, nullptr);
+        RECT outer{};
+        ::GetWindowRect(main, &outer);
+        const auto level_becomes = [this](int level) {
+            expect(
+                [level](const Message& m) {
+                    return m.is("viewCall") && m.text("name") == "put_MemoryUsageTargetLevel" && m.number("value") == level;
+                },
+                level == 1 ? "low memory" : "normal memory");
+        };
+        ::ShowWindow(main, SW_HIDE);
+        level_becomes(1);
+        ::ShowWindow(main, SW_SHOWNOACTIVATE);
+        level_becomes(0);
+        ::SetWindowPos(main, nullptr, -(outer.right - outer.left) + 4, outer.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        level_becomes(1);
+        ::SetWindowPos(main, nullptr, outer.left, outer.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        level_becomes(0);
+    }
+    {
+        SCOPED_TRACE("the sizing band along the top edge stays the window's; the view covers the rest");
+        HWND main = window_of(harness_.pid(), L"VelkaroMainWindow");
+        ASSERT_NE(main, nullptr);
+        RECT outer{};
+        ::GetWindowRect(main, &outer);
+        const POINT in_band{(outer.left + outer.right) / 2, outer.top + 1};
+        EXPECT_EQ(::SendMessageW(main, WM_NCHITTEST, 0, MAKELPARAM(in_band.x, in_band.y)), HTTOP);
+        // In the window's client area (which starts at its top edge): no
+        // child window of the view in the band, the view's below it.
+        const LONG middle = (outer.right - outer.left) / 2;
+        EXPECT_EQ(::ChildWindowFromPointEx(main, POINT{middle, 1}, CWP_SKIPINVISIBLE), main);
+        EXPECT_NE(::ChildWindowFromPointEx(main, POINT{middle, 40}, CWP_SKIPINVISIBLE), main);
+    }
+    exit_through_the_bridge();
+}
+
+TEST_F(StandinRelay, RequestsBehindAFileChooserAreAnsweredAfterItInOrderWhileTheRuntimeGoesOn) {
+    launch(stage_folder() + L"\\velkaro.exe");
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(39), 39);
+
+    harness_.send(web_message(
+        kOwnPage,
+        R"({"id":40,"cmd":"shell.choose_shortcut_file","args":{"title":"Pick a shortcut","filterName":"Shortcuts"}})"));
+    HWND chooser = window_of(harness_.pid(), L"#32770", 30000);
+    ASSERT_NE(chooser, nullptr) << harness_.seen_text();
+    harness_.send(web_message(kOwnPage, bridge_request(41, "get_system_locale")));
+    harness_.send(web_message(kOwnPage, bridge_request(42, "get_system_locale")));
+    const std::size_t before = harness_.seen().size();
+    {
+        // The runtime raises nothing while a handler of the program runs: had
+        // the chooser been opened inside the message's handler, this would
+        // wait for it.
+        SCOPED_TRACE("the runtime's other events go on while the chooser is open");
+        EXPECT_EQ(reply_state("permissionRequested"), 2);
+    }
+    std::vector<std::int64_t> answered;
+    for (std::size_t i = before; i < harness_.seen().size(); ++i) {
+        Message m{harness_.seen()[i], std::make_shared<rapidjson::Document>()};
+        m.doc->Parse(m.line.c_str(), m.line.size());
+        if (!m.doc->HasParseError() && m.doc->IsObject() && m.is("postMessage")) answered.push_back(answer_id(m));
+    }
+    EXPECT_EQ(answered, std::vector<std::int64_t>{}) << "answered while the chooser was still open";
+
+    ::PostMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
+    while (answered.size() < 3) {
+        Message posted = expect([](const Message& m) { return m.is("postMessage"); }, "answer");
+        if (posted.line.empty()) break;
+        answered.push_back(answer_id(posted));
+    }
+    EXPECT_EQ(answered, (std::vector<std::int64_t>{40, 41, 42}));
+    exit_through_the_bridge();
+}
+
+TEST_F(StandinRelay, AGeneratedFileIsSavedWhereTheSaveDialogSaysAndNowhereWhenCancelled) {
+    launch(stage_folder() + L"\\velkaro.exe");
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(70), 70);
+    const std::string downloads = "C:\\users\\u\\Downloads\\velkaro-export-2026.json";
+    const auto download = [this, &downloads]() {
+        harness_.send(open_request([&downloads](JsonWriter& w) {
+            w.Key("t");
+            w.String("downloadStarting");
+            w.Key("uri");
+            w.String("blob:https://velkaro.invalid/1");
+            w.Key("resultFilePath");
+            w.String(downloads);
+        }) + ",\"id\":7001}");
+    };
+    const auto reply = [this]() {
+        return expect([](const Message& m) { return m.is("reply") && m.number("id") == 7001; }, "the download's reply");
+    };
+    {
+        SCOPED_TRACE("cancelled: nothing is saved");
+        download();
+        HWND dialog = window_of(harness_.pid(), L"#32770", 30000);
+        ASSERT_NE(dialog, nullptr) << harness_.seen_text();
+        ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        Message answer = reply();
+        EXPECT_TRUE(answer.flag("cancel")) << answer.line;
+    }
+    {
+        SCOPED_TRACE("saved where the user said, without the runtime's own download bubble");
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        const std::wstring chosen = std::wstring(temp) + L"velkaro-saved-" + std::to_wstring(::GetCurrentProcessId()) +
+                                    L".json";
+        ::DeleteFileW(chosen.c_str());
+        download();
+        HWND dialog = window_of(harness_.pid(), L"#32770", 30000);
+        ASSERT_NE(dialog, nullptr) << harness_.seen_text();
+        HWND name = testing::file_name_box(dialog);
+        ASSERT_NE(name, nullptr);
+        ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+        ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        Message answer = reply();
+        EXPECT_FALSE(answer.flag("cancel")) << answer.line;
+        EXPECT_TRUE(answer.flag("handled")) << answer.line;
+        EXPECT_EQ(answer.text("resultFilePath"), wide_to_utf8(chosen));
+    }
     exit_through_the_bridge();
 }
 
@@ -378,13 +575,24 @@ TEST_F(StandinRelay, FailedProcessesBringThePageBack) {
     expect_type("navigate");
     load_page();
     {
-        SCOPED_TRACE("a page process that ended or hangs: the page is loaded again");
+        SCOPED_TRACE("a page process that ended: the page is loaded again");
         process_failed(1);
         expect_type("reload");
         EXPECT_EQ(next_answer_after(10), 10);  // the page is back and speaks
-        process_failed(2);
-        expect_type("reload");
+    }
+    {
+        SCOPED_TRACE("a renderer reported unresponsive again and again is only busy: no reload, no error");
+        const std::size_t before = harness_.seen().size();
+        for (int i = 0; i < 4; ++i) {
+            process_failed(2);
+            expect([](const Message& m) { return m.is("event") && m.text("name") == "ProcessFailedHandled"; },
+                   "the reports handled");
+        }
         EXPECT_EQ(next_answer_after(11), 11);
+        for (std::size_t i = before; i < harness_.seen().size(); ++i) {
+            EXPECT_EQ(harness_.seen()[i].find("\"t\":\"reload\""), std::string::npos) << harness_.seen()[i];
+        }
+        EXPECT_EQ(window_of(harness_.pid(), L"#32770", 1000), nullptr) << "no error for a busy page";
     }
     {
         SCOPED_TRACE("the browser process ended: a new environment and view");
@@ -430,14 +638,17 @@ TEST_F(StandinRelay, AViewThatCannotBeMadeAgainShowsTheErrorAndMayEndTheProgram)
     EXPECT_EQ(*code, 1u);
 }
 
-TEST_F(StandinRelay, OlderRuntimeGetsTheWindowsDropTargetOnItsOwnWindows) {
-    launch(stage_folder() + L"\\velkaro.exe", {{L"VELKARO_WV2_STANDIN_LEGACY", L"1"}, {L"VELKARO_DEVTOOLS", L"1"}});
+// A runtime whose messages carry no objects: the window's own drop target
+// goes on the runtime's windows once the page has spoken, whatever else the
+// runtime answers to.
+void StandinRelay::older_runtime_takes_drops_through_the_window(const wchar_t* view18) {
+    launch(stage_folder() + L"\\velkaro.exe", {{L"VELKARO_WV2_STANDIN_LEGACY", L"1"},
+                                                {L"VELKARO_WV2_STANDIN_VIEW18", view18},
+                                                {L"VELKARO_DEVTOOLS", L"1"}});
     Message hello = expect_type("hello");
     EXPECT_TRUE(hello.flag("legacy"));
     const std::map<std::string, bool> settings = settings_until_navigate();
     EXPECT_TRUE(settings.count("AreDevToolsEnabled") && settings.at("AreDevToolsEnabled")) << "asked for by the switch";
-    EXPECT_FALSE(settings.count("AllowExternalDrop")) << "the runtime's own drop handling is left alone";
-    EXPECT_TRUE(settings.count("event:RuntimeDropTargetReleased")) << "the runtime's drop target replaced";
     load_page();
 
     const std::vector<std::string> files = {"C:\\users\\u\\Desktop\\App.lnk"};
@@ -446,6 +657,9 @@ TEST_F(StandinRelay, OlderRuntimeGetsTheWindowsDropTargetOnItsOwnWindows) {
         harness_.send(web_message(kOwnPage, R"({"event":"drop"})", &files));
         EXPECT_EQ(next_answer_after(20), 20);
     }
+    const std::string seen = harness_.seen_text();
+    EXPECT_NE(seen.find("RuntimeDropTargetReleased"), std::string::npos) << "the runtime's drop target replaced";
+    EXPECT_EQ(seen.find("put_AllowExternalDrop"), std::string::npos) << "the runtime's own drop handling left alone";
     {
         SCOPED_TRACE("a drag over the runtime's window reaches the window's drop target");
         harness_.send(object([&files](JsonWriter& w) {
@@ -463,6 +677,29 @@ TEST_F(StandinRelay, OlderRuntimeGetsTheWindowsDropTargetOnItsOwnWindows) {
         ASSERT_TRUE(paths) << drop.line;
         EXPECT_EQ(*paths, files);
     }
+    exit_through_the_bridge();
+}
+
+TEST_F(StandinRelay, OlderRuntimeGetsTheWindowsDropTargetOnItsOwnWindows) {
+    older_runtime_takes_drops_through_the_window(L"0");
+}
+
+TEST_F(StandinRelay, ARuntimeWithTheNewerViewButMessagesWithoutObjectsStillTakesDrops) {
+    older_runtime_takes_drops_through_the_window(L"1");
+}
+
+TEST_F(StandinRelay, MessagesWithObjectsHandDropsOverWhateverTheViewAnswers) {
+    launch(stage_folder() + L"\\velkaro.exe", {{L"VELKARO_WV2_STANDIN_VIEW18", L"0"}});
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(60), 60);
+    const std::vector<std::string> files = {"C:\\users\\u\\Desktop\\App.lnk"};
+    harness_.send(web_message(kOwnPage, R"({"event":"drop"})", &files));
+    Message posted = expect([](const Message& m) { return m.is("postMessage"); }, "drop event");
+    std::optional<std::vector<std::string>> paths = drag_paths(posted, "drop");
+    ASSERT_TRUE(paths) << posted.line;
+    EXPECT_EQ(*paths, files);
     exit_through_the_bridge();
 }
 

@@ -42,10 +42,23 @@ using namespace webview2;
 // by the program can be read again. {5f1a3c2e-7b1d-4d0e-9a51-6c3e2b7d9f10}
 constexpr IID kIidStandinResponse = {0x5f1a3c2e, 0x7b1d, 0x4d0e, {0x9a, 0x51, 0x6c, 0x3e, 0x2b, 0x7d, 0x9f, 0x10}};
 
-bool legacy_mode() {
-    const char* value = std::getenv("VELKARO_WV2_STANDIN_LEGACY");
+bool switched_on(const char* variable) {
+    const char* value = std::getenv(variable);
     return value != nullptr && value[0] == '1';
 }
+bool legacy_mode() { return switched_on("VELKARO_WV2_STANDIN_LEGACY"); }
+// Whether the web view answers ICoreWebView2_18, which came with the release
+// after messages with objects became stable: as the runtime's age says,
+// unless VELKARO_WV2_STANDIN_VIEW18 says otherwise ("1" or "0"), for a
+// runtime that has the one without the other.
+bool answers_view18() {
+    const char* value = std::getenv("VELKARO_WV2_STANDIN_VIEW18");
+    if (value != nullptr && value[0] != '\0') return value[0] == '1';
+    return !legacy_mode();
+}
+// ICoreWebView2_18 {7a626017-28be-49b2-b865-3ba2b3522d90}; none of its methods is called.
+constexpr IID kIidWebView18 = {0x7a626017, 0x28be, 0x49b2, {0xb8, 0x65, 0x3b, 0xa2, 0xb3, 0x52, 0x2d, 0x90}};
+bool stall_mode() { return switched_on("VELKARO_WV2_STANDIN_STALL"); }
 
 std::string utf8(const wchar_t* text) { return text ? wide_to_utf8(text) : std::string(); }
 std::wstring wide(const std::string& text) { return utf8_to_wide(text).value_or(std::wstring()); }
@@ -121,14 +134,30 @@ win::ComPtr<T> make(Args&&... args) {
     return win::adopt(new T(std::forward<Args>(args)...));
 }
 
+// The runtime asks every handler it is given for the handler's own
+// interface before it keeps or calls it, and fails the call when the
+// handler refuses (COM's rule; the installed runtime's entry point does so).
+template <class Handler>
+HRESULT take_handler(Handler* handler, win::ComPtr<Handler>& out) {
+    if (handler == nullptr) return E_INVALIDARG;
+    void* asked = nullptr;
+    if (FAILED(handler->QueryInterface(Handler::kIid, &asked)) || asked == nullptr) {
+        send_event("HandlerRefusedItsInterface");
+        return E_NOINTERFACE;
+    }
+    out = win::adopt(static_cast<Handler*>(asked));
+    return S_OK;
+}
+
 // Handlers of one event, called in the order they were added.
 template <class Handler>
 class HandlerList {
 public:
     HRESULT add(Handler* handler, EventRegistrationToken* token) {
-        if (handler == nullptr) return E_INVALIDARG;
+        win::ComPtr<Handler> taken;
+        if (HRESULT hr = take_handler(handler, taken); FAILED(hr)) return hr;
         const std::int64_t id = ++next_;
-        entries_.emplace_back(id, win::share(handler));
+        entries_.emplace_back(id, std::move(taken));
         if (token) token->value = id;
         return S_OK;
     }
@@ -349,6 +378,7 @@ public:
     }                                                                  \
     static_assert(true)
     VELKARO_STANDIN_SETTING(IsWebMessageEnabled);
+    VELKARO_STANDIN_SETTING(AreDefaultScriptDialogsEnabled);
     VELKARO_STANDIN_SETTING(IsStatusBarEnabled);
     VELKARO_STANDIN_SETTING(AreDevToolsEnabled);
     VELKARO_STANDIN_SETTING(AreDefaultContextMenusEnabled);
@@ -364,6 +394,74 @@ protected:
         if (iid == kIidSettings3 || iid == kIidSettings4) return static_cast<ICoreWebView2Settings4*>(this);
         return nullptr;
     }
+};
+
+// A deferral: the runtime waits for Complete before it acts on the event.
+class Deferral final : public Object<ICoreWebView2Deferral> {
+public:
+    explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        if (!done_) return E_UNEXPECTED;  // completed once already
+        std::function<void()> done = std::move(done_);
+        done_ = nullptr;
+        done();
+        return S_OK;
+    }
+
+private:
+    std::function<void()> done_;
+};
+
+class DownloadStartingArgs final : public Object<ICoreWebView2DownloadStartingEventArgs> {
+public:
+    DownloadStartingArgs(std::wstring path, std::function<void(DownloadStartingArgs*)> decided)
+        : path_(std::move(path)), decided_(std::move(decided)) {}
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+        cancel_ = cancel != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override { return co_task_copy(path_, path); }
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
+        if (path == nullptr) return E_INVALIDARG;
+        path_ = path;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled != FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+        if (deferral == nullptr) return E_POINTER;
+        ++deferrals_;
+        win::ComPtr<DownloadStartingArgs> self = win::share(this);
+        auto kept = std::make_shared<win::ComPtr<DownloadStartingArgs>>(std::move(self));
+        *deferral = new Deferral([kept] { (*kept)->settle(); });
+        return S_OK;
+    }
+    // After the handlers returned, and after each deferral completed: the
+    // decision is made once none is outstanding.
+    void settle() {
+        if (deferrals_ > 0) --deferrals_;
+        if (deferrals_ == 0 && decided_) {
+            auto decided = std::move(decided_);
+            decided_ = nullptr;
+            decided(this);
+        }
+    }
+    void handlers_returned() {
+        ++deferrals_;
+        settle();
+    }
+    bool cancel() const { return cancel_; }
+    bool handled() const { return handled_; }
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+    std::function<void(DownloadStartingArgs*)> decided_;
+    int deferrals_ = 0;
+    bool cancel_ = false;
+    bool handled_ = false;
 };
 
 // True when uri matches a filter whose only wildcard is '*'.
@@ -387,7 +485,7 @@ bool matches(const std::wstring& filter, const std::wstring& uri) {
     return f == filter.size();
 }
 
-class WebView final : public Object<ICoreWebView2> {
+class WebView final : public Object<ICoreWebView2_19> {
 public:
     WebView() : settings_(make<Settings>()) {}
 
@@ -414,6 +512,26 @@ public:
                                                       EventRegistrationToken* token) override {
         return permission_requested_.add(handler, token);
     }
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                          EventRegistrationToken* token) override {
+        return frame_navigation_starting_.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+        return download_starting_.add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE put_MemoryUsageTargetLevel(int level) override {
+        if (level != kMemoryUsageNormal && level != kMemoryUsageLow) return E_INVALIDARG;
+        send([&](JsonWriter& w) {
+            w.Key("t");
+            w.String("viewCall");
+            w.Key("name");
+            w.String("put_MemoryUsageTargetLevel");
+            w.Key("value");
+            w.Int(level);
+        });
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                                 EventRegistrationToken* token) override {
         return process_failed_.add(handler, token);
@@ -427,7 +545,8 @@ public:
             w.String(utf8(script));
         });
         if (handler) {
-            win::ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> later = win::share(handler);
+            win::ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> later;
+            if (HRESULT hr = take_handler(handler, later); FAILED(hr)) return hr;
             const std::wstring id = std::to_wstring(++scripts_);
             relay_post([later = std::make_shared<decltype(later)>(std::move(later)), id] {
                 (*later)->Invoke(S_OK, id.c_str());
@@ -488,6 +607,18 @@ public:
         new_window_requested_.raise(this, args.get());
         return args->handled();
     }
+    bool frame_navigation_starting(const std::wstring& uri) {
+        auto args = make<NavigationStartingArgs>(uri);
+        frame_navigation_starting_.raise(this, args.get());
+        return args->cancel();
+    }
+    // decided runs once the handlers have returned and every deferral they
+    // took has completed.
+    void download_starting(const std::wstring& path, std::function<void(DownloadStartingArgs*)> decided) {
+        auto args = make<DownloadStartingArgs>(path, std::move(decided));
+        download_starting_.raise(this, args.get());
+        args->handlers_returned();
+    }
     int permission_requested() {
         auto args = make<PermissionRequestedArgs>();
         permission_requested_.raise(this, args.get());
@@ -514,9 +645,11 @@ public:
 
 protected:
     void* find(REFIID iid) override {
-        // ICoreWebView2_18 is only asked for, never called: it tells that
-        // messages carry additional objects.
-        if (iid == kIidWebView18 && !legacy_mode()) return static_cast<ICoreWebView2*>(this);
+        if (iid == kIidWebView4) return static_cast<ICoreWebView2_4*>(this);
+        // _19 came after _18: a runtime without the one has neither.
+        if ((iid == kIidWebView18 || iid == kIidWebView19) && answers_view18()) {
+            return static_cast<ICoreWebView2_19*>(this);
+        }
         return nullptr;
     }
 
@@ -527,6 +660,8 @@ private:
     HandlerList<ICoreWebView2WebMessageReceivedEventHandler> web_message_received_;
     HandlerList<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested_;
     HandlerList<ICoreWebView2PermissionRequestedEventHandler> permission_requested_;
+    HandlerList<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting_;
+    HandlerList<ICoreWebView2DownloadStartingEventHandler> download_starting_;
     HandlerList<ICoreWebView2ProcessFailedEventHandler> process_failed_;
     std::vector<std::wstring> filters_;
     int scripts_ = 0;
@@ -626,13 +761,29 @@ void simulate_drop(HWND window, const std::vector<std::wstring>& paths) {
 
 constexpr wchar_t kChildClass[] = L"VelkaroWebView2StandinChild";
 
+// The view's window: keys typed while it has the focus go to the page (the
+// harness types them there); keys typed into any other window never reach it.
+LRESULT CALLBACK child_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CHAR && wparam >= 0x20) {
+        const wchar_t typed[2] = {static_cast<wchar_t>(wparam), L'\0'};
+        send([&](JsonWriter& w) {
+            w.Key("t");
+            w.String("key");
+            w.Key("text");
+            w.String(utf8(typed));
+        });
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
 HWND make_child_window(HWND parent) {
     HMODULE module = nullptr;
     ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                          reinterpret_cast<LPCWSTR>(&make_child_window), &module);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = ::DefWindowProcW;
+    window_class.lpfnWndProc = child_window_proc;
     window_class.hInstance = module;
     window_class.lpszClassName = kChildClass;
     ::RegisterClassExW(&window_class);
@@ -644,13 +795,13 @@ HWND make_child_window(HWND parent) {
 
 class Controller final : public Object<ICoreWebView2Controller4> {
 public:
+    // The view lives in a child window of the parent, as the real runtime's
+    // does; an older runtime also puts a drop target of its own on it.
     explicit Controller(HWND parent) : parent_(parent), view_(make<WebView>()) {
-        if (legacy_mode()) {
-            child_ = make_child_window(parent);
-            if (child_) {
-                auto target = make<RuntimeDropTarget>();
-                ::RegisterDragDrop(child_, target.get());  // holds its own reference
-            }
+        child_ = make_child_window(parent);
+        if (child_ && legacy_mode()) {
+            auto target = make<RuntimeDropTarget>();
+            ::RegisterDragDrop(child_, target.get());  // holds its own reference
         }
     }
 
@@ -673,7 +824,11 @@ public:
         });
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE MoveFocus(int) override { return call("MoveFocus"); }
+    // The keyboard focus into the view's window, as the runtime does.
+    HRESULT STDMETHODCALLTYPE MoveFocus(int) override {
+        if (child_) ::SetFocus(child_);
+        return call("MoveFocus");
+    }
     HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
         return call("NotifyParentWindowPositionChanged");
     }
@@ -746,8 +901,8 @@ public:
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
         if (handler == nullptr) return E_POINTER;
         if (!::IsWindow(parent)) return E_INVALIDARG;
-        auto later = std::make_shared<win::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>>(
-            win::share(handler));
+        auto later = std::make_shared<win::ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>>();
+        if (HRESULT hr = take_handler(handler, *later); FAILED(hr)) return hr;
         relay_post([later, parent] {
             auto controller = make<Controller>(parent);
             current_controller() = win::share(controller.get());
@@ -845,6 +1000,32 @@ void on_harness_line(std::string line) {
             w.Key("newWindow");
             w.Bool(false);  // the program has no way to hand a window over
         });
+    } else if (type == "frameNavigationStarting") {
+        const bool cancel = view ? view->frame_navigation_starting(wide(text_of(message, "uri"))) : false;
+        reply(id, [&](JsonWriter& w) {
+            w.Key("cancel");
+            w.Bool(cancel);
+        });
+    } else if (type == "downloadStarting") {
+        auto answer = [id](DownloadStartingArgs* args) {
+            reply(id, [&](JsonWriter& w) {
+                w.Key("cancel");
+                w.Bool(args->cancel());
+                w.Key("handled");
+                w.Bool(args->handled());
+                w.Key("resultFilePath");
+                w.String(wide_to_utf8(args->path()));
+            });
+        };
+        const std::wstring path = wide(text_of(message, "resultFilePath"));
+        if (view) {
+            view->download_starting(path, answer);
+        } else {
+            reply(id, [](JsonWriter& w) {
+                w.Key("cancel");
+                w.Bool(true);
+            });
+        }
     } else if (type == "permissionRequested") {
         const int state = view ? view->permission_requested() : kPermissionDefault;
         reply(id, [&](JsonWriter& w) {
@@ -860,7 +1041,9 @@ void on_harness_line(std::string line) {
                 if (f.IsString()) paths.push_back(wide(std::string(f.GetString(), f.GetStringLength())));
             }
         }
-        const bool with_objects = files != nullptr && !legacy_mode();
+        // A runtime that knows messages with objects gives every message's
+        // arguments that interface; a message posted without any has none.
+        const bool with_objects = !legacy_mode();
         view->web_message(wide(text_of(message, "source")), wide(text_of(message, "json")), with_objects,
                           std::move(paths));
     } else if (type == "simulateDrop") {
@@ -882,11 +1065,21 @@ void on_harness_line(std::string line) {
 
 // ---- the two entry points --------------------------------------------------------
 
+// Where this DLL was loaded from (which copy of the runtime the program chose).
+std::wstring this_module_path() {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&this_module_path), &module);
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(module, path, MAX_PATH);
+    return path;
+}
+
 HRESULT create_environment(const char* entry, PCWSTR browser_folder, PCWSTR user_data_folder,
                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     if (handler == nullptr) return E_POINTER;
-    auto later = std::make_shared<win::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>>(
-        win::share(handler));
+    auto later = std::make_shared<win::ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>>();
+    if (HRESULT hr = take_handler(handler, *later); FAILED(hr)) return hr;
     // VELKARO_WV2_STANDIN_ENVIRONMENTS=N: environments after the Nth fail,
     // as a runtime whose browser process no longer starts.
     static int made = 0;
@@ -913,11 +1106,22 @@ HRESULT create_environment(const char* entry, PCWSTR browser_folder, PCWSTR user
         }
         w.Key("pid");
         w.Uint(::GetCurrentProcessId());
+        w.Key("module");
+        w.String(utf8(this_module_path().c_str()));
         if (legacy_mode()) {
             w.Key("legacy");
             w.Bool(true);
         }
     });
+    // VELKARO_WV2_STANDIN_STALL=1: the environment never completes, as a
+    // runtime still starting (a busy logon, an update) or stuck for good.
+    if (stall_mode()) {
+        static auto* kept = new std::vector<std::shared_ptr<win::ComPtr<
+            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>>>();
+        kept->push_back(std::move(later));
+        send_event("EnvironmentStalled");
+        return S_OK;
+    }
     relay_post([later] {
         auto environment = make<Environment>();
         (*later)->Invoke(S_OK, environment.get());

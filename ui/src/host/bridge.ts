@@ -49,6 +49,25 @@ function carriesFiles(event: DragEvent): boolean {
 }
 
 /**
+ * The effect a file drag over the page asks for: a copy where the source allows one, else
+ * a link; never a move, which would take the file away from where the user keeps it. A
+ * source that allows only a move gets no drop.
+ */
+export function fileDropEffect(allowed: string | undefined): 'copy' | 'link' | 'none' {
+  switch (allowed) {
+    case 'link':
+    case 'linkMove':
+      return 'link';
+    case 'move':
+    case 'none':
+      return 'none';
+    default:
+      // copy, copyLink, copyMove, all, and a source that did not say.
+      return 'copy';
+  }
+}
+
+/**
  * File drags under WebView2. The runtime's own drop target covers the whole page, so the
  * host's window never sees a drag: the page turns the DOM's drag events into the same
  * notifications the other shells send, and hands dropped files to the host, which reads
@@ -73,7 +92,7 @@ export function watchFileDrags(
     if (!carriesFiles(drag)) return;
     // Without this the drop would open the file in the view.
     drag.preventDefault();
-    if (drag.dataTransfer) drag.dataTransfer.dropEffect = 'copy';
+    if (drag.dataTransfer) drag.dataTransfer.dropEffect = fileDropEffect(drag.dataTransfer.effectAllowed);
     cancelLeave();
     if (!over) {
       over = true;

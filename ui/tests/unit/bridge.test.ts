@@ -1,7 +1,14 @@
 // File drags under WebView2: the page turns DOM drag events into the host's drag
 // notifications and hands dropped files to the host with the message.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Bridge, DRAG_LEAVE_DELAY_MS, detectTransport, watchFileDrags, type HostEvent } from '../../src/host/bridge';
+import {
+  Bridge,
+  DRAG_LEAVE_DELAY_MS,
+  detectTransport,
+  fileDropEffect,
+  watchFileDrags,
+  type HostEvent,
+} from '../../src/host/bridge';
 
 type Listener = (event: { data: unknown }) => void;
 
@@ -32,9 +39,9 @@ class OldView {
   addEventListener() {}
 }
 
-function dragEvent(type: string, types: string[], files: File[] = []): Event {
+function dragEvent(type: string, types: string[], files: File[] = [], effectAllowed = 'all'): Event {
   const event = new Event(type, { bubbles: true, cancelable: true });
-  const dataTransfer = { types, files, dropEffect: 'none' };
+  const dataTransfer = { types, files, dropEffect: 'none', effectAllowed };
   Object.defineProperty(event, 'dataTransfer', { value: dataTransfer });
   return event;
 }
@@ -111,6 +118,32 @@ describe('file drags under WebView2', () => {
     expect(events.map((e) => e.defaultPrevented)).toEqual([false, false, false, false]);
     expect(delivered).toEqual([]);
     expect(view.withObjects).toEqual([]);
+  });
+
+  it.each([
+    ['all', 'copy'],
+    ['uninitialized', 'copy'],
+    ['copy', 'copy'],
+    ['copyMove', 'copy'],
+    ['copyLink', 'copy'],
+    ['link', 'link'],
+    ['linkMove', 'link'],
+    ['move', 'none'],
+  ])('a source that allows %s gets the drop effect %s', (allowed, effect) => {
+    expect(fileDropEffect(allowed)).toBe(effect);
+    for (const type of ['dragenter', 'dragover']) {
+      const event = dragEvent(type, FILES, [], allowed);
+      target.dispatchEvent(event);
+      expect(event.defaultPrevented).toBe(true);
+      expect((event as DragEvent).dataTransfer!.dropEffect).toBe(effect);
+    }
+  });
+
+  it('leaves the drop effect of a drag it does not take as it was', () => {
+    const event = dragEvent('dragover', ['text/plain'], [], 'link');
+    target.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+    expect((event as DragEvent).dataTransfer!.dropEffect).toBe('none');
   });
 
   it('stops watching when asked, a pending leave included', () => {

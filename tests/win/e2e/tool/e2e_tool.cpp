@@ -9,6 +9,12 @@
 //                                BUTTON (a command id such as IDRETRY), presses it
 //   tray-menu [POSITION]         opens the tray menu as a right click does and reads its
 //                                labels; with POSITION, chooses that item by keyboard
+//   close                        closes the window as Alt+F4 does (the system's close command)
+//   hot-key                      the global hot key as the system reports it to the program
+//   type TEXT                    types TEXT into the window that has the keyboard focus on the
+//                                program's window thread; answers that window's class
+//   save-as PATH                 the program's open Save dialog: types PATH as the file name and
+//                                presses Save; answers the dialog's title
 //   link PATH TARGET ARGUMENTS FOLDER ICONFILE ICONINDEX
 //                                writes a shell link with the system's IShellLinkW
 #include <windows.h>
@@ -20,6 +26,7 @@
 
 #include "host/system/win_handles.hpp"
 #include "json_text.hpp"
+#include "tests/win/file_name_box.hpp"
 
 namespace {
 
@@ -118,12 +125,51 @@ int tray_menu(HWND window, const wchar_t* position) {
     return answer("{\"labels\":" + labels + "}");
 }
 
+// The program's hot key receiver (a message-only window) and the id it registers under.
+constexpr wchar_t kHotKeyReceiverClass[] = L"VelkaroHotKeyReceiver";
+constexpr int kHotKeyId = 1;
+
+int hot_key() {
+    HWND receiver = ::FindWindowExW(HWND_MESSAGE, nullptr, kHotKeyReceiverClass, nullptr);
+    if (receiver == nullptr) return refuse("no hot key receiver");
+    ::PostMessageW(receiver, WM_HOTKEY, kHotKeyId, MAKELPARAM(MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'V'));
+    return answer("{\"ok\":true}");
+}
+
+// Characters go where the keyboard focus is, as typed keys do.
+int type_text(HWND window, const wchar_t* text) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info) || info.hwndFocus == nullptr) {
+        return answer("{\"focus\":null}");
+    }
+    for (const wchar_t* c = text; *c != L'\0'; ++c) ::PostMessageW(info.hwndFocus, WM_CHAR, *c, 1);
+    wchar_t name[128] = {};
+    ::GetClassNameW(info.hwndFocus, name, 128);
+    return answer("{\"focus\":" + velkaro::e2e::json_text(name) + "}");
+}
+
+// The program's open dialog (a message box, a file dialog), or null.
+HWND open_dialog(HWND window);
+
+int save_as(HWND window, const wchar_t* path) {
+    HWND dialog = open_dialog(window);
+    if (dialog == nullptr) return refuse("no dialog");
+    HWND box = velkaro::testing::file_name_box(dialog);
+    if (box == nullptr) return refuse("no file name box");
+    ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
+    wchar_t title[256] = {};
+    ::GetWindowTextW(dialog, title, 256);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    return answer("{\"title\":" + velkaro::e2e::json_text(title) + "}");
+}
+
 struct DialogSearch {
     DWORD process;
     HWND found;
 };
 
-int dialog(HWND window, const wchar_t* button) {
+HWND open_dialog(HWND window) {
     DialogSearch search{0, nullptr};
     ::GetWindowThreadProcessId(window, &search.process);
     ::EnumWindows(
@@ -138,6 +184,11 @@ int dialog(HWND window, const wchar_t* button) {
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int dialog(HWND window, const wchar_t* button) {
+    DialogSearch search{0, open_dialog(window)};
     if (search.found == nullptr) return answer("{\"open\":false}");
     wchar_t title[256] = {};
     ::GetWindowTextW(search.found, title, 256);
@@ -193,6 +244,13 @@ int wmain(int argc, wchar_t** argv) {
         velkaro::win::Handle handle(::OpenProcess(PROCESS_TERMINATE, FALSE, process));
         return handle && ::TerminateProcess(handle.get(), 99) ? answer("{\"ok\":true}") : refuse("cannot end it");
     }
+    if (command == L"close") {
+        ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return answer("{\"ok\":true}");
+    }
+    if (command == L"hot-key") return hot_key();
+    if (command == L"type" && argc == 3) return type_text(window, argv[2]);
+    if (command == L"save-as" && argc == 3) return save_as(window, argv[2]);
     if (command == L"dialog") return dialog(window, argc > 2 ? argv[2] : nullptr);
     if (command == L"tray") return answer(tray_present(window) ? "{\"present\":true}" : "{\"present\":false}");
     if (command == L"tray-menu") return tray_menu(window, argc > 2 ? argv[2] : nullptr);

@@ -1,0 +1,16 @@
+#pragma once
+// Where to save a file the page made (an export): the system's Save dialog,
+// owned by the main window, with the page's name for the file suggested.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "host/core/result.hpp"
+
+namespace velkaro {
+
+// The chosen path, or none when the user cancelled.
+Result<std::optional<std::wstring>> choose_save_path(HWND owner, const std::wstring& suggested_name);
+
+}  // namespace velkaro
