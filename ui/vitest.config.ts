@@ -8,6 +8,8 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['tests/unit/**/*.test.ts'],
+    // The palette test reads the style sheet's colours; other style sheets stay empty.
+    css: { include: [/src\/style\.css/] },
     server: { deps: { inline: [] } },
   },
   server: { fs: { allow: ['..'] } },

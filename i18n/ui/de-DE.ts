@@ -101,4 +101,12 @@ export const deDE = defineDictionary({
   'recovery.kept': 'Die unlesbare Einstellungsdatei wurde als {path} aufbewahrt',
   'title.groups': 'Gruppen',
   'title.shortcuts': 'Verknüpfungen',
+  'settings.theme': 'Design',
+  'settings.themeSystem': 'Wie das System',
+  'settings.themeLight': 'Hell',
+  'settings.themeDark': 'Dunkel',
+  'toast.undo': 'Rückgängig',
+  'msg.restored': 'Wiederhergestellt',
+  'msg.groupDeleted': 'Gruppe „{name}“ gelöscht',
+  'search.found': 'Gefundene Verknüpfungen: {count}',
 });

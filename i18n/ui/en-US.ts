@@ -101,4 +101,12 @@ export const enUS = defineDictionary({
   'recovery.kept': 'The unreadable settings file was kept as {path}',
   'title.groups': 'Groups',
   'title.shortcuts': 'Shortcuts',
+  'settings.theme': 'Theme',
+  'settings.themeSystem': 'Follow system',
+  'settings.themeLight': 'Light',
+  'settings.themeDark': 'Dark',
+  'toast.undo': 'Undo',
+  'msg.restored': 'Restored',
+  'msg.groupDeleted': 'Group "{name}" deleted',
+  'search.found': 'Shortcuts found: {count}',
 });

@@ -101,4 +101,12 @@ export const esES = defineDictionary({
   'recovery.kept': 'El archivo de configuración ilegible se conservó como {path}',
   'title.groups': 'Grupos',
   'title.shortcuts': 'Accesos directos',
+  'settings.theme': 'Tema',
+  'settings.themeSystem': 'Seguir al sistema',
+  'settings.themeLight': 'Claro',
+  'settings.themeDark': 'Oscuro',
+  'toast.undo': 'Deshacer',
+  'msg.restored': 'Restaurado',
+  'msg.groupDeleted': 'Grupo «{name}» eliminado',
+  'search.found': 'Accesos directos encontrados: {count}',
 });

@@ -101,4 +101,12 @@ export const frFR = defineDictionary({
   'recovery.kept': 'Le fichier de paramètres illisible a été conservé sous {path}',
   'title.groups': 'Groupes',
   'title.shortcuts': 'Raccourcis',
+  'settings.theme': 'Thème',
+  'settings.themeSystem': 'Suivre le système',
+  'settings.themeLight': 'Clair',
+  'settings.themeDark': 'Sombre',
+  'toast.undo': 'Annuler',
+  'msg.restored': 'Rétabli',
+  'msg.groupDeleted': 'Groupe « {name} » supprimé',
+  'search.found': 'Raccourcis trouvés : {count}',
 });

@@ -101,4 +101,12 @@ export const jaJP = defineDictionary({
   'recovery.kept': '読み込めない設定ファイルは {path} として保存されました',
   'title.groups': 'グループ',
   'title.shortcuts': 'ショートカット',
+  'settings.theme': 'テーマ',
+  'settings.themeSystem': 'システムに従う',
+  'settings.themeLight': 'ライト',
+  'settings.themeDark': 'ダーク',
+  'toast.undo': '元に戻す',
+  'msg.restored': '元に戻しました',
+  'msg.groupDeleted': 'グループ「{name}」を削除しました',
+  'search.found': '見つかったショートカット: {count}',
 });

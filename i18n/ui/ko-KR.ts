@@ -101,4 +101,12 @@ export const koKR = defineDictionary({
   'recovery.kept': '읽을 수 없는 설정 파일을 {path}(으)로 보관했습니다',
   'title.groups': '그룹',
   'title.shortcuts': '바로 가기',
+  'settings.theme': '테마',
+  'settings.themeSystem': '시스템 설정 따르기',
+  'settings.themeLight': '밝게',
+  'settings.themeDark': '어둡게',
+  'toast.undo': '실행 취소',
+  'msg.restored': '복원했습니다',
+  'msg.groupDeleted': '그룹 "{name}"을(를) 삭제했습니다',
+  'search.found': '찾은 바로 가기: {count}',
 });

@@ -101,4 +101,12 @@ export const ptBR = defineDictionary({
   'recovery.kept': 'O arquivo de configurações ilegível foi mantido como {path}',
   'title.groups': 'Grupos',
   'title.shortcuts': 'Atalhos',
+  'settings.theme': 'Tema',
+  'settings.themeSystem': 'Seguir o sistema',
+  'settings.themeLight': 'Claro',
+  'settings.themeDark': 'Escuro',
+  'toast.undo': 'Desfazer',
+  'msg.restored': 'Restaurado',
+  'msg.groupDeleted': 'Grupo "{name}" excluído',
+  'search.found': 'Atalhos encontrados: {count}',
 });

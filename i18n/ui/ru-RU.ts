@@ -101,4 +101,12 @@ export const ruRU = defineDictionary({
   'recovery.kept': 'Нечитаемый файл настроек сохранён как {path}',
   'title.groups': 'Группы',
   'title.shortcuts': 'Ярлыки',
+  'settings.theme': 'Тема',
+  'settings.themeSystem': 'Как в системе',
+  'settings.themeLight': 'Светлая',
+  'settings.themeDark': 'Тёмная',
+  'toast.undo': 'Отменить',
+  'msg.restored': 'Восстановлено',
+  'msg.groupDeleted': 'Группа «{name}» удалена',
+  'search.found': 'Найдено ярлыков: {count}',
 });

@@ -101,4 +101,12 @@ export const zhCN = {
   'recovery.kept': '无法读取的设置文件已保留为 {path}',
   'title.groups': '分组',
   'title.shortcuts': '快捷方式',
+  'settings.theme': '主题',
+  'settings.themeSystem': '跟随系统',
+  'settings.themeLight': '浅色',
+  'settings.themeDark': '深色',
+  'toast.undo': '撤销',
+  'msg.restored': '已恢复',
+  'msg.groupDeleted': '已删除分组“{name}”',
+  'search.found': '找到的快捷方式：{count}',
 } as const;

@@ -101,4 +101,12 @@ export const zhTW = defineDictionary({
   'recovery.kept': '無法讀取的設定檔已保留為 {path}',
   'title.groups': '群組',
   'title.shortcuts': '捷徑',
+  'settings.theme': '主題',
+  'settings.themeSystem': '跟隨系統',
+  'settings.themeLight': '淺色',
+  'settings.themeDark': '深色',
+  'toast.undo': '復原',
+  'msg.restored': '已還原',
+  'msg.groupDeleted': '已刪除群組「{name}」',
+  'search.found': '找到的捷徑：{count}',
 });

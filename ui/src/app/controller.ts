@@ -11,7 +11,7 @@ import { createSearch } from './search';
 import { createSettingsData } from './settingsData';
 import { createView } from './view';
 
-export { TOAST_MS, type Deps, type ViewState, type PendingImport, type ContextMenuState } from './core';
+export { TOAST_MS, UNDO_TOAST_MS, type Deps, type ViewState, type PendingImport, type ContextMenuState } from './core';
 export { SNAP_MS, REVEAL_MS } from './dock';
 export type { Dialogs } from './dialogs';
 
@@ -21,7 +21,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
   const view = createView(core);
   const dock = createDock(core);
   const importFlow = createImportFlow(core, () => void dock.showDockedWindow());
-  const entries = createEntries(core, view.hideToTray);
+  const entries = createEntries(core, view.hideToTray, () => search.visibleShortcuts.value);
   const groups = createGroups(core);
   const search = createSearch(core, options.isDialogOpen ?? (() => false));
   const reorder = createReorder(core, () => search.visibleShortcuts.value);
@@ -121,6 +121,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
     sortedShortcuts: core.sortedShortcuts,
     t: tr,
     notify: core.notify,
+    undo: core.undo,
     loadState: core.loadState,
     saveState: core.saveState,
     applyLanguage: core.applyLanguage,

@@ -15,6 +15,8 @@ import {
 import type { Dialogs } from './dialogs';
 
 export const TOAST_MS = 3200;
+/** A toast that offers Undo stays long enough to be read and acted on. */
+export const UNDO_TOAST_MS = 10000;
 
 export interface Deps {
   invoke<T = unknown>(cmd: string, args?: object): Promise<T>;
@@ -52,6 +54,8 @@ export interface ViewState {
   editingShortcut: ShortcutRecord | null;
   settingsOpen: boolean;
   toast: string;
+  /** The toast offers Undo (the button, and Ctrl+Z while it shows). */
+  toastUndo: boolean;
   isDragOver: boolean;
   contextMenu: ContextMenuState;
   systemLocale: string;
@@ -109,6 +113,7 @@ export function createCore(deps: Deps) {
     editingShortcut: null,
     settingsOpen: false,
     toast: '',
+    toastUndo: false,
     isDragOver: false,
     contextMenu: { open: false, x: 0, y: 0, type: 'shortcut', shortcut: null, group: null, fromKeyboard: false },
     systemLocale: '',
@@ -127,20 +132,36 @@ export function createCore(deps: Deps) {
   const sorted = computed(() => sortShortcuts(state.data.shortcuts, locale.value));
 
   let toastTimer: ReturnType<typeof setTimeout> | undefined;
+  let undoStep: (() => Promise<void>) | null = null;
   const { invoke } = deps;
 
-  function notify(message: string): void {
+  /** Shows a message; with `undo`, the toast offers to take back what it reports. */
+  function notify(message: string, undo?: () => Promise<void>): void {
     state.toast = message;
+    state.toastUndo = undo !== undefined;
+    undoStep = undo ?? null;
     if (toastTimer !== undefined) clearTimeout(toastTimer);
-    toastTimer = setTimeout(() => {
-      state.toast = '';
-      toastTimer = undefined;
-    }, TOAST_MS);
+    toastTimer = setTimeout(hideToast, undo ? UNDO_TOAST_MS : TOAST_MS);
+  }
+
+  function hideToast(): void {
+    stopToast();
+    state.toast = '';
+    state.toastUndo = false;
+    undoStep = null;
   }
 
   function stopToast(): void {
     if (toastTimer !== undefined) clearTimeout(toastTimer);
     toastTimer = undefined;
+  }
+
+  /** Takes back what the toast reports, once, while it shows. */
+  async function undo(): Promise<void> {
+    const step = undoStep;
+    if (!step) return;
+    hideToast();
+    await step();
   }
 
   /**
@@ -268,6 +289,7 @@ export function createCore(deps: Deps) {
     sortedShortcuts: sorted,
     notify,
     stopToast,
+    undo,
     currentEntry,
     currentGroup,
     closeContextMenu,

@@ -9,7 +9,12 @@ import type { LaunchResult, ShortcutInfo, ShortcutRecord } from '../model/types'
 import { pickInfo, plainCopy, type Core } from './core';
 import { formComplete } from './importFlow';
 
-export function createEntries(core: Core, hideToTray: () => Promise<void>) {
+export function createEntries(
+  core: Core,
+  hideToTray: () => Promise<void>,
+  /** The tiles shown, in their order: a removed tile hands the keyboard focus to its neighbour. */
+  shown: () => readonly ShortcutRecord[],
+) {
   const { state, deps, notify, saveState, closeContextMenu, currentEntry } = core;
   const { invoke, dialogs } = deps;
 
@@ -89,9 +94,24 @@ export function createEntries(core: Core, hideToTray: () => Promise<void>) {
     const current = currentEntry(entry);
     if (!current) return;
     if (!(await dialogs.confirm(t('confirm.remove', { name: current.name })))) return;
-    state.data.shortcuts = state.data.shortcuts.filter((s) => s.id !== current.id);
-    if (state.focusedId === current.id) state.focusedId = null;
-    if (await saveState()) notify(t('msg.removed'));
+    const at = state.data.shortcuts.findIndex((s) => s.id === current.id);
+    if (at < 0) return;
+    const removed = plainCopy(state.data.shortcuts[at]);
+    const list = shown();
+    const place = list.findIndex((s) => s.id === removed.id);
+    if (place >= 0) state.focusedId = (list[place + 1] ?? list[place - 1])?.id ?? null;
+    else if (state.focusedId === removed.id) state.focusedId = null;
+    state.data.shortcuts = state.data.shortcuts.filter((s) => s.id !== removed.id);
+    if (await saveState()) notify(t('msg.removed'), () => restoreShortcut(removed, at));
+  }
+
+  /** Puts a removed entry back as it was, at its place in the list, unless it is back already. */
+  async function restoreShortcut(removed: ShortcutRecord, at: number): Promise<void> {
+    if (currentEntry(removed)) return;
+    const list = [...state.data.shortcuts];
+    list.splice(Math.min(at, list.length), 0, plainCopy(removed));
+    state.data.shortcuts = list;
+    if (await saveState()) notify(t('msg.restored'));
   }
 
   async function toggleFavorite(entry: ShortcutRecord): Promise<void> {

@@ -2,7 +2,7 @@
 import { t } from '../i18n';
 import { groupLabel, groupNeighbour, newGroup, newUuid, nextGroupOrder, nowIso } from '../model/library';
 import { GROUP_COMMON, GROUP_UNGROUPED, type GroupRecord } from '../model/types';
-import type { Core } from './core';
+import { plainCopy, type Core } from './core';
 
 const BUILT_IN_GROUPS = [GROUP_COMMON, GROUP_UNGROUPED];
 
@@ -43,16 +43,38 @@ export function createGroups(core: Core) {
     const message = t('confirm.deleteGroup', { name: groupLabel(before), ungrouped: t('group.ungrouped') });
     if (!(await dialogs.confirm(message))) return;
     const id = before.id;
+    const at = state.data.groups.findIndex((g) => g.id === id);
+    const removed = plainCopy(state.data.groups[at]);
+    const wasShown = state.activeGroupId === id;
+    const moved = new Map<string, string>();
     const now = nowIso();
     for (const entry of state.data.shortcuts) {
       if (entry.groupId === id) {
+        moved.set(entry.id, entry.updatedAt);
         entry.groupId = GROUP_UNGROUPED;
         entry.updatedAt = now;
       }
     }
     state.data.groups = state.data.groups.filter((g) => g.id !== id);
-    if (state.activeGroupId === id) state.activeGroupId = GROUP_UNGROUPED;
-    if (await saveState()) closeContextMenu();
+    if (wasShown) state.activeGroupId = GROUP_UNGROUPED;
+    if (!(await saveState())) return;
+    closeContextMenu();
+    notify(t('msg.groupDeleted', { name: groupLabel(removed) }), async () => {
+      if (currentGroup(removed)) return;
+      const groups = [...state.data.groups];
+      groups.splice(Math.min(at, groups.length), 0, plainCopy(removed));
+      state.data.groups = groups;
+      // Only the entries the deletion moved, and only while they are still where it put them.
+      for (const entry of state.data.shortcuts) {
+        const updatedAt = moved.get(entry.id);
+        if (updatedAt !== undefined && entry.groupId === GROUP_UNGROUPED && entry.updatedAt === now) {
+          entry.groupId = id;
+          entry.updatedAt = updatedAt;
+        }
+      }
+      if (wasShown && state.activeGroupId === GROUP_UNGROUPED) state.activeGroupId = id;
+      if (await saveState()) notify(t('msg.restored'));
+    });
   }
 
   async function moveGroup(group: GroupRecord | null, direction: -1 | 1): Promise<void> {

@@ -1,5 +1,6 @@
 // Search as you type and the keys that work anywhere in the view: Ctrl+F and typing start a
-// search, Escape closes what is open or else clears the search.
+// search, Escape closes what is open or else clears the search, Ctrl+Z takes back what the
+// toast reports.
 import { computed } from 'vue';
 import { matchesFilter, matchesWords, queryWords, searchText } from '../model/library';
 import type { ShortcutRecord } from '../model/types';
@@ -7,6 +8,9 @@ import type { Core } from './core';
 
 /** Elements whose keys are their own: typing there is never a search. */
 const EDITABLE = 'input, select, textarea, [contenteditable=""], [contenteditable="true"]';
+/** Fields where Ctrl+Z takes back typing, not the last removal. */
+const TEXT_ENTRY =
+  'input:not([type]), input[type="text"], input[type="search"], textarea, [contenteditable=""], [contenteditable="true"]';
 
 export function createSearch(core: Core, isDialogOpen: () => boolean) {
   const { state, closeContextMenu } = core;
@@ -78,10 +82,16 @@ export function createSearch(core: Core, isDialogOpen: () => boolean) {
       handleKeydown('Escape');
       return;
     }
-    if (formOpen()) return;
     const target = event.target as Element | null;
+    const command = (event.ctrlKey || event.metaKey) && !event.altKey;
+    if (command && !event.shiftKey && event.key.toLowerCase() === 'z' && state.toastUndo && !target?.closest?.(TEXT_ENTRY)) {
+      event.preventDefault();
+      void core.undo();
+      return;
+    }
+    if (formOpen()) return;
     const editable = !!target?.closest?.(EDITABLE);
-    if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'f') {
+    if (command && event.key.toLowerCase() === 'f') {
       event.preventDefault();
       closeContextMenu();
       focusField?.();

@@ -158,6 +158,9 @@ export function createSettingsData(core: Core, hooks: { recovered(): Promise<voi
     const question = state.loaded ? t('confirm.clear') : t('recovery.confirmClear');
     if (!(await dialogs.confirm(question))) return;
     const next: AppStateData = { shortcuts: [], groups: normalizeGroups([]), settings: defaultSettings() };
+    // A library that was never shown can't be wanted back.
+    const before = state.loaded ? plainCopy(state.data) : null;
+    const groupBefore = state.activeGroupId;
     if (state.loaded) {
       state.data.shortcuts = next.shortcuts;
       state.data.groups = next.groups;
@@ -173,16 +176,30 @@ export function createSettingsData(core: Core, hooks: { recovered(): Promise<voi
       state.activeGroupId = ALL_GROUPS;
       await afterRecovery(stored.keptAs);
     }
+    if (!(await applyStoredSettings())) return;
+    if (before === null) return notify(t('msg.cleared'));
+    notify(t('msg.cleared'), async () => {
+      state.data.shortcuts = before.shortcuts;
+      state.data.groups = before.groups;
+      state.data.settings = before.settings;
+      state.activeGroupId = groupBefore;
+      if (!(await saveState())) return;
+      if (await applyStoredSettings()) notify(t('msg.restored'));
+    });
+  }
+
+  /** Puts the settings of the working copy in force after the whole library was replaced. */
+  async function applyStoredSettings(): Promise<boolean> {
     try {
       await invoke('set_window_always_on_top', { enabled: state.data.settings.alwaysOnTop });
       await invoke('set_launch_at_startup', { enabled: state.data.settings.launchAtStartup });
     } catch (error) {
       notify(errorText(error));
-      return;
+      return false;
     }
     await core.applyLanguage();
     await applyGlobalHotKey();
-    notify(t('msg.cleared'));
+    return true;
   }
 
   return {

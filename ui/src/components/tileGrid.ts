@@ -6,6 +6,7 @@
 // tabindex, the group's style rule) is set on the existing tiles, never by rebuilding them.
 import { iconText, isPngDataUrl } from '../model/library';
 import type { ShortcutRecord } from '../model/types';
+import { hyphenable } from '../model/wrap';
 
 const ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
@@ -27,6 +28,9 @@ export function tileHtml(entry: ShortcutRecord, texts: TileTexts): string {
   const name = escapeHtml(entry.name);
   const favorite = entry.isFavorite;
   const label = favorite ? `${name}, ${escapeHtml(texts.favorite)}` : name;
+  // The name shows in two lines at most, with soft hyphens in its long words; the tooltip and
+  // the accessible name hold all of it as typed.
+  const tooltip = `${name}\n${escapeHtml(entry.targetPath)}`;
   const png = isPngDataUrl(entry.iconDataUrl);
   const icon = png
     ? `<img src="${escapeHtml(entry.iconDataUrl)}" alt="" draggable="false">`
@@ -35,9 +39,10 @@ export function tileHtml(entry: ShortcutRecord, texts: TileTexts): string {
   return (
     `<button type="button" class="shortcut-tile" data-group="${escapeHtml(entry.groupId)}"` +
     `${favorite ? ' data-favorite=""' : ''} data-reorder-id="${id}" tabindex="-1"` +
-    ` title="${escapeHtml(entry.targetPath)}" aria-label="${label}">` +
+    ` title="${tooltip}">` +
     `<span class="tile-icon${png ? ' has-image' : ''}" aria-hidden="true">${icon}</span>` +
-    `<span class="tile-name">${name}</span>` +
+    `<span class="tile-name" aria-hidden="true">${escapeHtml(hyphenable(entry.name))}</span>` +
+    `<span class="visually-hidden">${label}</span>` +
     (favorite ? `<span class="tile-star" title="${escapeHtml(texts.favorite)}" aria-hidden="true">★</span>` : '') +
     `</button>`
   );

@@ -46,6 +46,8 @@ export interface Settings {
   language: string;
   /** Absent: the default combination; the empty text: off (see ./hotKey). */
   globalHotKey?: string;
+  /** Absent: follow the system; "light" or "dark"; a value this version doesn't know is kept. */
+  theme?: string;
 }
 
 export interface AppStateData {

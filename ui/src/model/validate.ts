@@ -47,6 +47,7 @@ const SETTINGS_MEMBERS: [keyof Settings, Kind][] = [
   ['windowHeight', 'int32'],
   ['language', 'text'],
   ['globalHotKey', 'text'],
+  ['theme', 'text'],
 ];
 
 function fits(value: unknown, kind: Kind): boolean {

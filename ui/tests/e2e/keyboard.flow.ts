@@ -64,8 +64,8 @@ test.describe('the app\'s own dialogs', () => {
     const dialog = page.locator('.app-dialog.dialog-choose');
     await expect(dialog).toBeVisible();
     // The entry's own group is marked and holds the focus.
-    await expect(dialog.locator('.choice[aria-selected="true"]')).toHaveText(/Ungrouped/);
-    await expect(dialog.locator('.choice[aria-selected="true"]')).toBeFocused();
+    await expect(dialog.locator('.choice[aria-current="true"]')).toHaveText(/Ungrouped/);
+    await expect(dialog.locator('.choice[aria-current="true"]')).toBeFocused();
     await app.shot('dialog-move-to-group');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');

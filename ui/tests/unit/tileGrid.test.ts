@@ -34,9 +34,9 @@ describe('tile markup', () => {
     expect(tile.getAttribute('onfocus')).toBeNull();
     expect(tile.dataset.reorderId).toBe(hostile.id);
     expect(tile.dataset.group).toBe(hostile.groupId);
-    expect(tile.title).toBe(hostile.targetPath);
+    expect(tile.title).toBe(`${hostile.name}\n${hostile.targetPath}`);
     expect(tile.querySelector('.tile-name')!.textContent).toBe(hostile.name);
-    expect(tile.getAttribute('aria-label')).toBe(`${hostile.name}, Favorite`);
+    expect(tile.querySelector('.visually-hidden')!.textContent).toBe(`${hostile.name}, Favorite`);
     const img = tile.querySelector('img')!;
     expect(img.getAttribute('src')).toBe(hostile.iconDataUrl);
     expect(img.getAttribute('onload')).toBeNull();

@@ -41,7 +41,8 @@ describe('main view', () => {
     expect(tiles).toHaveLength(3);
     expect(tiles[0].find('.tile-name').text()).toBe('<img src=x onerror=alert(1)>');
     expect(tiles[0].find('.tile-name img').exists()).toBe(false);
-    expect(tiles[0].attributes('title')).toBe('C:\\t.exe');
+    // The full name and the target: the tile shows at most two lines of the name.
+    expect(tiles[0].attributes('title')).toBe('<img src=x onerror=alert(1)>\nC:\\t.exe');
     expect(tiles[0].find('.tile-icon').text()).toBe('<I');
     expect(tiles[1].find('img').attributes('src')).toBe('data:image/png;base64,iVBORw0KGgo=');
     expect(tiles[1].find('img').attributes('alt')).toBe('');
