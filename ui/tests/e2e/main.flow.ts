@@ -116,7 +116,8 @@ test.describe('layout', () => {
     const box = async (selector: string) => (await page.locator(selector).first().boundingBox())!;
     expect((await box('.titlebar')).height).toBe(44);
     expect((await box('.toolbar')).height).toBe(42);
-    expect((await box('.groupbar')).width).toBe(118);
+    // Wide enough for the built-in groups' names in every language.
+    expect((await box('.groupbar')).width).toBe(128);
     expect((await box('.title-btn')).width).toBe(28);
     expect((await box('.brand-mark')).width).toBe(26);
     const tile = await box('.shortcut-tile');

@@ -57,7 +57,7 @@ describe('palette', () => {
     ['text-muted', grounds, 4.5],
     ['danger', ['card', 'hover', 'modal'], 4.5],
     ['problem', ['modal'], 4.5],
-    ['accent', ['surface', 'card'], 4.5],
+    ['accent-text', ['surface', 'card', 'modal', 'hover'], 4.5],
     ['on-accent', ['accent'], 4.5],
     ['chrome-text', ['chrome'], 4.5],
     ['ring', grounds, 3],

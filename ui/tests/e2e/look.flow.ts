@@ -1,0 +1,226 @@
+// Themes and high contrast, names that fit, and undo, as the user sees them.
+import { test, expect, storedEntry, storedState, type App } from './harness';
+
+const tile = (name: string, over: Record<string, unknown> = {}) =>
+  storedEntry({ name, targetPath: '/bin/true', workingDirectory: '', ...over });
+const group = (id: string, name: string, sortOrder: number) => ({ id, name, sortOrder, createdAt: 't', updatedAt: 't' });
+const builtIn = [group('group-common', 'Favorites', 10), group('group-ungrouped', 'Ungrouped', 20)];
+
+function library(settings: Record<string, unknown> = {}) {
+  return storedState({
+    shortcuts: [
+      tile('Notepad', { isFavorite: true, groupId: 'g-tools' }),
+      tile('Minesweeper'),
+      tile('Visual Studio Code', { groupId: 'g-tools' }),
+      tile('Calculator'),
+      tile('Remote Desktop Connection Manager for Administrators'),
+      tile('Taschenrechnerprogramm'),
+    ],
+    groups: [...builtIn, group('g-tools', 'System tools', 30), group('g-long', 'Entwicklungsumgebungen und Werkzeuge', 40)],
+    settings,
+  });
+}
+
+const background = (app: App, selector: string) =>
+  app.page.locator(selector).first().evaluate((e) => getComputedStyle(e).backgroundColor);
+
+test.describe('themes', () => {
+  test('follows the system until a theme is chosen; the choice is stored only when not the default', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    const { page } = app;
+    const root = page.locator('html');
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await expect(root).toHaveAttribute('data-theme', 'dark');
+    const dark = await background(app, '.shell');
+    await page.emulateMedia({ colorScheme: 'light' });
+    await expect(root).toHaveAttribute('data-theme', 'light');
+    expect(await background(app, '.shell')).not.toBe(dark);
+
+    await page.locator('.toolbar-settings').click();
+    const select = page.locator('select[name="theme"]');
+    await expect(select).toHaveValue('system');
+    await select.selectOption('dark');
+    await expect(root).toHaveAttribute('data-theme', 'dark');
+    await page.locator('.modal-settings button[type="submit"]').click();
+    await expect(page.locator('.modal-settings')).toHaveCount(0);
+    expect(app.host.sent('save_app_state').at(-1)!.args.state.settings.theme).toBe('dark');
+    // The system no longer decides.
+    await page.emulateMedia({ colorScheme: 'light' });
+    await expect(root).toHaveAttribute('data-theme', 'dark');
+
+    await page.locator('.toolbar-settings').click();
+    await select.selectOption('system');
+    await page.locator('.modal-settings button[type="submit"]').click();
+    await expect(page.locator('.modal-settings')).toHaveCount(0);
+    expect('theme' in app.host.sent('save_app_state').at(-1)!.args.state.settings).toBe(false);
+    await expect(root).toHaveAttribute('data-theme', 'light');
+    expect(app.pageErrors).toEqual([]);
+  });
+
+  test('a theme this version does not know shows as the system\'s and is sent back unchanged', async ({ launch }) => {
+    const app = await launch({ state: library({ theme: 'sepia' }) });
+    const { page } = app;
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
+    await page.locator('.toolbar-settings').click();
+    await expect(page.locator('select[name="theme"]')).toHaveValue('system');
+    await page.locator('.modal-settings button[type="submit"]').click();
+    await expect(page.locator('.modal-settings')).toHaveCount(0);
+    expect(app.host.sent('save_app_state').at(-1)!.args.state.settings.theme).toBe('sepia');
+  });
+
+  test('high contrast: edges, focus rings and the selected tab in the system\'s colours', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    const { page } = app;
+    await page.emulateMedia({ forcedColors: 'active', colorScheme: 'dark' });
+    const style = (selector: string, property: string) =>
+      page.locator(selector).first().evaluate((e, p) => getComputedStyle(e).getPropertyValue(p), property);
+    // The view draws these edges as shadows, which this mode drops: real borders take over.
+    for (const selector of ['.shortcut-tile', '.btn.toolbar-add', '.search-field', '.group-tab:not(.active)']) {
+      expect(await style(selector, 'border-top-style'), selector).toBe('solid');
+      expect(parseFloat(await style(selector, 'border-top-width')), selector).toBeGreaterThanOrEqual(1);
+    }
+    const mark = await page.evaluate(() => {
+      const probe = document.createElement('div');
+      probe.style.cssText = 'forced-color-adjust: none; color: HighlightText; background: Highlight';
+      document.body.appendChild(probe);
+      const s = getComputedStyle(probe);
+      const out = [s.backgroundColor, s.color];
+      probe.remove();
+      return out;
+    });
+    expect([await style('.group-tab.active', 'background-color'), await style('.group-tab.active', 'color')]).toEqual(mark);
+    await page.locator('.shortcut-tile').first().focus();
+    await page.keyboard.press('ArrowRight');
+    expect(await style('.shortcut-tile:focus', 'outline-style')).toBe('solid');
+    expect(await style('.shortcut-tile:focus', 'outline-color')).toBe(mark[0]);
+    await app.shot('high-contrast');
+  });
+
+  test('reduced motion: nothing in the view moves longer than an instant', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    await app.page.emulateMedia({ reducedMotion: 'reduce' });
+    const moving = await app.page.evaluate(() =>
+      Array.from(document.querySelectorAll('*')).filter((e) => {
+        const s = getComputedStyle(e);
+        return parseFloat(s.transitionDuration) > 0 || parseFloat(s.animationDuration) > 0;
+      }).length,
+    );
+    expect(moving).toBe(0);
+  });
+});
+
+/** Where the browser broke a text node's lines: each break's character before and after. */
+async function breaks(app: App, selector: string): Promise<string[]> {
+  return app.page.locator(selector).evaluate((element) => {
+    const text = element.firstChild as Text;
+    const range = document.createRange();
+    const found: string[] = [];
+    let lastTop: number | null = null;
+    for (let i = 0; i < text.length; i++) {
+      range.setStart(text, i);
+      range.setEnd(text, i + 1);
+      const box = range.getClientRects()[0];
+      if (!box || box.width === 0) continue;
+      if (lastTop !== null && box.top > lastTop + 2) found.push(`${text.data.slice(0, i).trimEnd().slice(-1)}|${text.data[i]}`);
+      lastTop = box.top;
+    }
+    return found;
+  });
+}
+
+test.describe('names that fit', () => {
+  test('a long word breaks only at a hyphen; a long name ends in an ellipsis and is whole in the tooltip and the name', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    const { page } = app;
+    const sweeper = page.locator('.shortcut-tile', { hasText: 'Minesweeper' });
+    for (const name of ['Minesweeper', 'Taschenrechnerprogramm', 'Visual Studio Code']) {
+      const where = `.shortcut-tile:has(.visually-hidden:text-is("${name}")) .tile-name`;
+      for (const at of await breaks(app, where)) {
+        // Between words, or after a soft hyphen (drawn as a hyphen).
+        expect(at, name).toMatch(/^(\u00ad|-|[^|]*\s*)\|/u);
+        expect(at === `${at[0]}|${at[2]}` && /\p{L}\|\p{L}/u.test(at), `${name}: ${at}`).toBe(false);
+      }
+    }
+    await expect(sweeper).toHaveAccessibleName('Minesweeper');
+    const long = page.getByRole('button', { name: 'Remote Desktop Connection Manager for Administrators' });
+    await expect(long).toHaveAttribute('title', 'Remote Desktop Connection Manager for Administrators\n/bin/true');
+    const clamp = await long.locator('.tile-name').evaluate((e) => [e.scrollHeight > e.clientHeight, getComputedStyle(e).webkitLineClamp]);
+    expect(clamp).toEqual([true, '2']);
+    await app.shot('names');
+  });
+
+  const languages = ['en-US', 'zh-CN', 'zh-TW', 'ja-JP', 'ko-KR', 'de-DE', 'fr-FR', 'es-ES', 'pt-BR', 'ru-RU'];
+  test('the built-in groups read whole at the default width in all ten languages', async ({ launch }) => {
+    for (const language of languages) {
+      const app = await launch({ state: library({ language }) });
+      const tabs = app.page.locator('.group-tab:not([data-reorder-id="g-long"]) .group-name');
+      await expect(tabs).toHaveCount(4);
+      const cut = await tabs.evaluateAll((names) =>
+        names.filter((n) => n.scrollWidth > n.clientWidth || n.scrollHeight > n.clientHeight).map((n) => n.textContent),
+      );
+      expect(cut, language).toEqual([]);
+      // Whole words: a built-in name is never broken inside a word.
+      const lines = await tabs.evaluateAll((names) => names.map((n) => Math.round(n.getBoundingClientRect().height / parseFloat(getComputedStyle(n).lineHeight))));
+      const words = await tabs.evaluateAll((names) => names.map((n) => (n.textContent ?? '').split(/\s+/).length));
+      lines.forEach((n, i) => expect(n, `${language} tab ${i}`).toBeLessThanOrEqual(words[i]));
+      if (language === 'de-DE') await app.shot('groups-de');
+    }
+  });
+
+  test('a long group name takes two lines, then an ellipsis; the tooltip and the name hold it all', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    const tab = app.page.locator('.group-tab[data-reorder-id="g-long"]');
+    await expect(tab).toHaveAttribute('title', 'Entwicklungsumgebungen und Werkzeuge');
+    await expect(tab).toHaveAccessibleName('Entwicklungsumgebungen und Werkzeuge');
+    const name = tab.locator('.group-name');
+    expect(await name.evaluate((e) => Math.round(e.clientHeight / parseFloat(getComputedStyle(e).lineHeight)))).toBe(2);
+  });
+});
+
+test.describe('undo', () => {
+  test('removing an entry: Undo in the toast brings it back as it was, with one save', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    app.manualDialogs = true;
+    const { page } = app;
+    const before = app.readState();
+    await page.getByRole('button', { name: 'Minesweeper', exact: true }).focus();
+    await page.keyboard.press('Delete');
+    await page.locator('.app-dialog [data-answer="ok"]').click();
+    await expect(page.locator('.toast')).toHaveText('Removed');
+    await expect.poll(() => app.readState().shortcuts.length).toBe(before.shortcuts.length - 1);
+    const saves = app.host.sent('save_app_state').length;
+    await page.locator('.toast-undo').click();
+    await expect(page.locator('.toast')).toHaveText('Restored');
+    await expect(page.locator('.toast-undo')).toHaveCount(0);
+    await expect.poll(() => app.readState()).toEqual(before);
+    expect(app.host.sent('save_app_state').length).toBe(saves + 1);
+    await expect(page.getByRole('button', { name: 'Minesweeper', exact: true })).toHaveCount(1);
+    await expect(page.locator(':focus')).toHaveClass(/shortcut-tile/);
+  });
+
+  test('deleting a group and clearing the library: Ctrl+Z while the toast shows', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    const { page } = app;
+    const before = app.readState();
+    app.answers.push(true);
+    await page.locator('.group-tab[data-reorder-id="g-tools"]').click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Delete group' }).click();
+    await expect(page.locator('.toast')).toHaveText('Group "System tools" deleted');
+    await expect(page.locator('.group-tab[data-reorder-id="g-tools"]')).toHaveCount(0);
+    await page.keyboard.press('Control+z');
+    await expect(page.locator('.toast')).toHaveText('Restored');
+    await expect.poll(() => app.readState()).toEqual(before);
+
+    app.answers.push(true);
+    await page.locator('.toolbar-settings').click();
+    await page.locator('.modal-settings [data-action="clear"]').click();
+    await expect(page.locator('.toast')).toHaveText('Cleared');
+    await expect(page.locator('.shortcut-tile')).toHaveCount(0);
+    await page.keyboard.press('Control+z');
+    await expect(page.locator('.toast')).toHaveText('Restored');
+    await expect.poll(() => app.readState()).toEqual(before);
+    await expect(page.locator('.shortcut-tile')).toHaveCount(before.shortcuts.length);
+    expect(app.pageErrors).toEqual([]);
+  });
+});
