@@ -1,8 +1,11 @@
 // Themes and high contrast, names that fit, and undo, as the user sees them.
 import { test, expect, storedEntry, storedState, type App } from './harness';
 
+// With an icon, so that the start fetches none and the stored library stays as written.
+const ICON = 'data:image/png;base64,iVBORw0KGgo=';
 const tile = (name: string, over: Record<string, unknown> = {}) =>
-  storedEntry({ name, targetPath: '/bin/true', workingDirectory: '', ...over });
+  storedEntry({ name, targetPath: '/bin/true', workingDirectory: '', iconDataUrl: ICON, ...over });
+const savedSettings = (app: App) => (app.host.sent('save_app_state').at(-1)!.args.state as any).settings;
 const group = (id: string, name: string, sortOrder: number) => ({ id, name, sortOrder, createdAt: 't', updatedAt: 't' });
 const builtIn = [group('group-common', 'Favorites', 10), group('group-ungrouped', 'Ungrouped', 20)];
 
@@ -43,7 +46,7 @@ test.describe('themes', () => {
     await expect(root).toHaveAttribute('data-theme', 'dark');
     await page.locator('.modal-settings button[type="submit"]').click();
     await expect(page.locator('.modal-settings')).toHaveCount(0);
-    expect(app.host.sent('save_app_state').at(-1)!.args.state.settings.theme).toBe('dark');
+    expect(savedSettings(app).theme).toBe('dark');
     // The system no longer decides.
     await page.emulateMedia({ colorScheme: 'light' });
     await expect(root).toHaveAttribute('data-theme', 'dark');
@@ -52,7 +55,7 @@ test.describe('themes', () => {
     await select.selectOption('system');
     await page.locator('.modal-settings button[type="submit"]').click();
     await expect(page.locator('.modal-settings')).toHaveCount(0);
-    expect('theme' in app.host.sent('save_app_state').at(-1)!.args.state.settings).toBe(false);
+    expect('theme' in savedSettings(app)).toBe(false);
     await expect(root).toHaveAttribute('data-theme', 'light');
     expect(app.pageErrors).toEqual([]);
   });
@@ -66,7 +69,7 @@ test.describe('themes', () => {
     await expect(page.locator('select[name="theme"]')).toHaveValue('system');
     await page.locator('.modal-settings button[type="submit"]').click();
     await expect(page.locator('.modal-settings')).toHaveCount(0);
-    expect(app.host.sent('save_app_state').at(-1)!.args.state.settings.theme).toBe('sepia');
+    expect(savedSettings(app).theme).toBe('sepia');
   });
 
   test('high contrast: edges, focus rings and the selected tab in the system\'s colours', async ({ launch }) => {
@@ -110,7 +113,7 @@ test.describe('themes', () => {
   });
 });
 
-/** Where the browser broke a text node's lines: each break's character before and after. */
+/** Where the browser broke a text node's lines: the characters on either side of each break. */
 async function breaks(app: App, selector: string): Promise<string[]> {
   return app.page.locator(selector).evaluate((element) => {
     const text = element.firstChild as Text;
@@ -122,7 +125,7 @@ async function breaks(app: App, selector: string): Promise<string[]> {
       range.setEnd(text, i + 1);
       const box = range.getClientRects()[0];
       if (!box || box.width === 0) continue;
-      if (lastTop !== null && box.top > lastTop + 2) found.push(`${text.data.slice(0, i).trimEnd().slice(-1)}|${text.data[i]}`);
+      if (lastTop !== null && box.top > lastTop + 2) found.push(`${text.data[i - 1]}|${text.data[i]}`);
       lastTop = box.top;
     }
     return found;
@@ -136,11 +139,10 @@ test.describe('names that fit', () => {
     const sweeper = page.locator('.shortcut-tile', { hasText: 'Minesweeper' });
     for (const name of ['Minesweeper', 'Taschenrechnerprogramm', 'Visual Studio Code']) {
       const where = `.shortcut-tile:has(.visually-hidden:text-is("${name}")) .tile-name`;
-      for (const at of await breaks(app, where)) {
-        // Between words, or after a soft hyphen (drawn as a hyphen).
-        expect(at, name).toMatch(/^(\u00ad|-|[^|]*\s*)\|/u);
-        expect(at === `${at[0]}|${at[2]}` && /\p{L}\|\p{L}/u.test(at), `${name}: ${at}`).toBe(false);
-      }
+      const at = await breaks(app, where);
+      // Between words, or after a soft hyphen, which is drawn as a hyphen there.
+      expect(at.filter((b) => !/^[\s\u00ad-]\|/u.test(b)), name).toEqual([]);
+      if (name !== 'Visual Studio Code') expect(at.length, name).toBeGreaterThan(0);
     }
     await expect(sweeper).toHaveAccessibleName('Minesweeper');
     const long = page.getByRole('button', { name: 'Remote Desktop Connection Manager for Administrators' });
@@ -151,22 +153,26 @@ test.describe('names that fit', () => {
   });
 
   const languages = ['en-US', 'zh-CN', 'zh-TW', 'ja-JP', 'ko-KR', 'de-DE', 'fr-FR', 'es-ES', 'pt-BR', 'ru-RU'];
-  test('the built-in groups read whole at the default width in all ten languages', async ({ launch }) => {
-    for (const language of languages) {
+  for (const language of languages) {
+    test(`the built-in groups read whole at the default width: ${language}`, async ({ launch }) => {
       const app = await launch({ state: library({ language }) });
       const tabs = app.page.locator('.group-tab:not([data-reorder-id="g-long"]) .group-name');
       await expect(tabs).toHaveCount(4);
       const cut = await tabs.evaluateAll((names) =>
         names.filter((n) => n.scrollWidth > n.clientWidth || n.scrollHeight > n.clientHeight).map((n) => n.textContent),
       );
-      expect(cut, language).toEqual([]);
-      // Whole words: a built-in name is never broken inside a word.
-      const lines = await tabs.evaluateAll((names) => names.map((n) => Math.round(n.getBoundingClientRect().height / parseFloat(getComputedStyle(n).lineHeight))));
-      const words = await tabs.evaluateAll((names) => names.map((n) => (n.textContent ?? '').split(/\s+/).length));
-      lines.forEach((n, i) => expect(n, `${language} tab ${i}`).toBeLessThanOrEqual(words[i]));
-      if (language === 'de-DE') await app.shot('groups-de');
-    }
-  });
+      expect(cut).toEqual([]);
+      // A built-in name is never broken inside a word: no more lines than words.
+      const shape = await tabs.evaluateAll((names) =>
+        names.map((n) => [
+          Math.round(n.getBoundingClientRect().height / parseFloat(getComputedStyle(n).lineHeight)),
+          (n.textContent ?? '').trim().split(/\s+/).length,
+        ]),
+      );
+      for (const [lines, words] of shape) expect(lines).toBeLessThanOrEqual(words);
+      await app.shot(`groups-${language}`);
+    });
+  }
 
   test('a long group name takes two lines, then an ellipsis; the tooltip and the name hold it all', async ({ launch }) => {
     const app = await launch({ state: library() });
