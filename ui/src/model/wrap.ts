@@ -8,7 +8,7 @@ const WORD = /[\p{Script=Latin}\p{Script=Cyrillic}\p{Script=Greek}\p{Nd}\p{M}]+/
 /** A letter with the marks that belong to it: never split from them. */
 const UNIT = /\P{M}\p{M}*/gu;
 /** Letters kept together at either end of a word, so no line starts or ends with one. */
-const KEEP = 2;
+const KEEP = 3;
 const SOFT_HYPHEN = '\u00ad';
 
 /**

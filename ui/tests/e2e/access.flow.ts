@@ -65,6 +65,7 @@ test.describe('accessibility audit', () => {
       await page.locator('.shortcut-tile').first().click({ button: 'right' });
       await expect(page.locator('.context-menu')).toBeVisible();
       found['entry menu'] = await audit(app);
+      await app.shot(`menu-${theme}`);
       await page.keyboard.press('Escape');
 
       await page.locator('.group-tab').nth(1).click({ button: 'right' });
@@ -84,6 +85,7 @@ test.describe('accessibility audit', () => {
       await page.locator('.toolbar-settings').click();
       await expect(page.locator('.modal-settings')).toBeVisible();
       found['settings'] = await audit(app);
+      await app.shot(`settings-${theme}`);
       await page.keyboard.press('Escape');
       await app.shot(`audit-${theme}`);
       expect(found).toEqual(Object.fromEntries(Object.keys(found).map((k) => [k, []])));

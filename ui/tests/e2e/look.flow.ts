@@ -2,7 +2,7 @@
 import { test, expect, storedEntry, storedState, type App } from './harness';
 
 // With an icon, so that the start fetches none and the stored library stays as written.
-const ICON = 'data:image/png;base64,iVBORw0KGgo=';
+const ICON = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
 const tile = (name: string, over: Record<string, unknown> = {}) =>
   storedEntry({ name, targetPath: '/bin/true', workingDirectory: '', iconDataUrl: ICON, ...over });
 const savedSettings = (app: App) => (app.host.sent('save_app_state').at(-1)!.args.state as any).settings;
@@ -194,6 +194,7 @@ test.describe('undo', () => {
     await page.keyboard.press('Delete');
     await page.locator('.app-dialog [data-answer="ok"]').click();
     await expect(page.locator('.toast')).toHaveText('Removed');
+    await app.shot('undo-toast');
     await expect.poll(() => app.readState().shortcuts.length).toBe(before.shortcuts.length - 1);
     const saves = app.host.sent('save_app_state').length;
     await page.locator('.toast-undo').click();

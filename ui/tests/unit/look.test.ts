@@ -85,13 +85,13 @@ describe('palette', () => {
 describe('names that break', () => {
   const SH = '\u00ad';
   it.each([
-    ['Minesweeper', `Mi${SH}n${SH}e${SH}s${SH}w${SH}e${SH}e${SH}p${SH}er`],
+    ['Minesweeper', `Min${SH}e${SH}s${SH}w${SH}e${SH}e${SH}per`],
     ['Notepad', 'Notepad'],
     ['Visual Studio Code', 'Visual Studio Code'],
-    ['Taschenrechner-Pro', `Ta${SH}s${SH}c${SH}h${SH}e${SH}n${SH}r${SH}e${SH}c${SH}h${SH}n${SH}er-Pro`],
+    ['Taschenrechner-Pro', `Tas${SH}c${SH}h${SH}e${SH}n${SH}r${SH}e${SH}c${SH}h${SH}ner-Pro`],
     // Marks stay on their letter.
-    ['Cafe\u0301teria!', `Ca${SH}f${SH}e\u0301${SH}t${SH}e${SH}r${SH}ia!`],
-    ['Калькулятор', `Ка${SH}л${SH}ь${SH}к${SH}у${SH}л${SH}я${SH}т${SH}ор`],
+    ['Cafe\u0301teria!', `Caf${SH}e\u0301${SH}t${SH}e${SH}ria!`],
+    ['Калькулятор', `Кал${SH}ь${SH}к${SH}у${SH}л${SH}я${SH}тор`],
     // Lines of these scripts break between characters already.
     ['メモ帳アプリケーション', 'メモ帳アプリケーション'],
     ['计算器程序快捷方式', '计算器程序快捷方式'],
