@@ -122,6 +122,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
     t: tr,
     notify: core.notify,
     undo: core.undo,
+    holdToast: core.holdToast,
     loadState: core.loadState,
     saveState: core.saveState,
     applyLanguage: core.applyLanguage,

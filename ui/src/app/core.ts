@@ -144,6 +144,16 @@ export function createCore(deps: Deps) {
     toastTimer = setTimeout(hideToast, undo ? UNDO_TOAST_MS : TOAST_MS);
   }
 
+  /**
+   * While the pointer or the keyboard focus is on the toast it stays; once they leave it has
+   * its full time again, so that Undo never goes from under the user.
+   */
+  function holdToast(hold: boolean): void {
+    if (state.toast === '') return;
+    stopToast();
+    if (!hold) toastTimer = setTimeout(hideToast, undoStep ? UNDO_TOAST_MS : TOAST_MS);
+  }
+
   function hideToast(): void {
     stopToast();
     state.toast = '';
@@ -289,6 +299,7 @@ export function createCore(deps: Deps) {
     sortedShortcuts: sorted,
     notify,
     stopToast,
+    holdToast,
     undo,
     currentEntry,
     currentGroup,

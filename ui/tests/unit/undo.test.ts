@@ -96,6 +96,27 @@ describe('undo', () => {
     c.destroy();
   });
 
+  it('the toast stays while the pointer or the focus is on it, and then has its full time again', async () => {
+    vi.useFakeTimers();
+    const host = new FakeHost(library());
+    const c = await started(host);
+    host.confirms.push(true);
+    await c.removeShortcut(c.state.data.shortcuts[0]);
+    c.holdToast(true);
+    vi.advanceTimersByTime(UNDO_TOAST_MS * 3);
+    expect(c.state.toastUndo).toBe(true);
+    c.holdToast(false);
+    vi.advanceTimersByTime(UNDO_TOAST_MS - 1);
+    expect(c.state.toastUndo).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect([c.state.toast, c.state.toastUndo]).toEqual(['', false]);
+    // Nothing to hold once it is gone.
+    c.holdToast(false);
+    vi.advanceTimersByTime(UNDO_TOAST_MS);
+    expect(c.state.toast).toBe('');
+    c.destroy();
+  });
+
   it('undoing a group deletion leaves alone the entries changed since', async () => {
     const host = new FakeHost(library());
     const c = await started(host);
