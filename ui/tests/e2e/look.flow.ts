@@ -60,6 +60,21 @@ test.describe('themes', () => {
     expect(app.pageErrors).toEqual([]);
   });
 
+  test('a dark system: the page is dark from its first element on, before the view starts', async ({ launch }) => {
+    const app = await launch();
+    const { page } = app;
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.addInitScript(() => {
+      new MutationObserver((_changes, observer) => {
+        if (!document.body) return;
+        (window as any).__themeAtBody = document.documentElement.dataset.theme ?? '';
+        observer.disconnect();
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.reload();
+    expect(await page.evaluate(() => (window as any).__themeAtBody)).toBe('dark');
+  });
+
   test('a theme this version does not know shows as the system\'s and is sent back unchanged', async ({ launch }) => {
     const app = await launch({ state: library({ theme: 'sepia' }) });
     const { page } = app;
