@@ -185,8 +185,8 @@ check "the first instance keeps running" kill -0 "$first_pid"
 check "there is still one window" test "$(xdotool search --onlyvisible --name '^Velkaro$' | wc -l)" -eq 1
 
 # ---- a second start while the first is still starting ----------------------
-# The tray and the window's icon come after the page's first request: a start
-# that arrives before then still finds the first instance and hands over.
+# The tray comes after the page's first request: a start that arrives before
+# then still finds the first instance and hands over.
 tray_click "Exit"
 wait_until 10 app_exited
 exit_code 0
@@ -208,10 +208,10 @@ check "a second start during the first's start-up hands over and ends with 0" te
 APP_WIN=""
 found_window() { APP_WIN=$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Velkaro$' 2>/dev/null | head -1); [ -n "$APP_WIN" ]; }
 check "the first instance shows its one window" wait_until 10 found_window
+check "its window has the application icon from when it is shown" \
+    bash -c "xprop -id $APP_WIN _NET_WM_ICON 2>/dev/null | grep -q CARDINAL"
 check "its tray comes after the page's first request" wait_until 10 \
     bash -c "$(declare -f tray_layout tray_labels); MENU=$MENU; [ \"\$(tray_labels)\" = 'Show window|Hide to tray|Exit' ]"
-check "and its window gets the application icon" wait_until 5 \
-    bash -c "xprop -id $APP_WIN _NET_WM_ICON 2>/dev/null | grep -q CARDINAL"
 first_pid=$APP_PID
 
 # ---- docking moves the real window -----------------------------------------

@@ -234,6 +234,9 @@ Status GtkShell::create_main_window(Page::RequestHandler on_request) {
                      this);
 
     page_->load();
+    // The window is never shown without its icon (the taskbar and the
+    // window switcher show it from the start).
+    set_window_icons(window);
     gtk_widget_show_all(window_);
     gtk_window_present(window);
     return {};
@@ -255,7 +258,6 @@ void GtkShell::run_deferred_work() {
     deferred_done_ = true;
     deferred_idle_.reset();
     deferred_fallback_.reset();
-    if (window_) set_window_icons(GTK_WINDOW(window_));
     if (pending_tray_) {
         TrayConfig config = std::move(*pending_tray_);
         pending_tray_.reset();

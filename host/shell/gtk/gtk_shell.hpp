@@ -49,11 +49,11 @@ public:
     GtkShell(GApplication* application, bool automation);
     ~GtkShell() override;
 
-    // Creates the main window and starts loading the UI into it; requests
-    // from the page go to on_request. What the page's first request need not
-    // wait for (the tray icon, the window's icon images) is done once that
-    // request has been answered, or a moment after the page has loaded
-    // without asking anything.
+    // Creates the main window, with its icon, and starts loading the UI into
+    // it; requests from the page go to on_request. The tray icon, which the
+    // page's first request need not wait for, is made once that request has
+    // been answered, or a moment after the page has loaded without asking
+    // anything.
     Status create_main_window(Page::RequestHandler on_request);
 
     ShellWindow* window(std::string_view label) override;
