@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/bridge/json_out.hpp"
+#include "host/shell/page_ground.hpp"
 #include "host/shell/gtk/embedded_gtk.hpp"
 #include "host/shell/gtk/startup_trace_gtk.hpp"
 
@@ -100,6 +101,26 @@ bool is_text_editing(WebKitContextMenuAction action) {
     }
 }
 
+// What the page's "prefers-color-scheme" will answer: the desktop's wish for
+// dark applications, or a dark theme by name (GTK_THEME=Name:dark, Name-dark).
+bool desktop_prefers_dark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) return false;
+    gboolean prefer_dark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+    bool dark = prefer_dark != FALSE;
+    if (theme != nullptr) {
+        const std::size_t length = std::strlen(theme);
+        dark = dark || (length >= 5 && std::strcmp(theme + length - 5, "-dark") == 0);
+        g_free(theme);
+    }
+    if (const char* forced = g_getenv("GTK_THEME"); forced != nullptr && std::strstr(forced, ":dark") != nullptr) {
+        dark = true;
+    }
+    return dark;
+}
+
 }  // namespace
 
 Page::Page(RequestHandler on_request, bool automation) : on_request_(std::move(on_request)) {
@@ -145,6 +166,12 @@ Page::Page(RequestHandler on_request, bool automation) : on_request_(std::move(o
     // A small flat view: drawing without the GPU compositor starts sooner and
     // keeps about a third of the web process's memory free.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+    // Painted before the page has drawn anything; the page's own ground
+    // follows the same preference, so the first frames match it.
+    const GroundColour ground = page_ground(desktop_prefers_dark());
+    const GdkRGBA fill{ground.red / 255.0, ground.green / 255.0, ground.blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(view_, &fill);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&Page::on_decide_policy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(&Page::on_context_menu), this);
