@@ -36,7 +36,7 @@ void register_host_commands(CommandTable& table, HostContext& context) {
     register_startup_command(table, context);  // set_launch_at_startup
 #endif
 #ifdef VELKARO_WITH_WINDOW
-    register_dock_commands(table, context);  // snap, hide docked, show docked
+    register_dock_commands(table, context);  // snap, hide docked, show docked, watch the band
     if (context.hot_keys != nullptr) register_hot_key_command(table, context, *context.hot_keys);
 #endif
     register_language_commands(table, context);

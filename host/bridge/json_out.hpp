@@ -22,4 +22,11 @@ std::string to_json(const DockResult& result);
 // kind is "over", "leave" or "drop"; paths are the dropped files.
 std::string drag_event_json(std::string_view kind, const std::vector<std::string>& paths);
 
+// The page event a shell sends whenever the main window has moved, by the
+// user or by the host; the page checks for a nearby edge once it is at rest.
+inline constexpr std::string_view kWindowMovedEvent = R"({"event":"window","kind":"moved"})";
+// The page event of a pointer that reached the band along the edge where the
+// window is tucked away (sent once per watch_dock_band); the page shows it.
+inline constexpr std::string_view kDockBandEvent = R"({"event":"dock","kind":"band"})";
+
 }  // namespace velkaro

@@ -124,11 +124,20 @@ public:
 
     // Facilities the page asks for besides the host commands.
     virtual Result<Point> cursor_position() = 0;
+    // Watches the pointer: on_move gets its position each time it has moved,
+    // one call at a time and never within another, until the watch is
+    // replaced or stopped with an empty function (on_move may do either).
+    // Where the platform tells no moves outside the window, the shell looks
+    // every kPointerWatchMs, in process; the page is not woken for it.
+    virtual void watch_pointer(std::function<void(Point)> on_move) = 0;
     virtual Status start_dragging() = 0;
     // Shows the platform's modal file chooser over the main window; answers
     // the chosen file's path, or nothing when the user cancels.
     virtual Result<std::optional<std::string>> choose_file(const FileChooserRequest& request) = 0;
 };
+
+// How often a shell without move reports looks at the pointer while it is watched.
+inline constexpr unsigned kPointerWatchMs = 120;
 
 inline constexpr const char* kMainWindowLabel = "main";
 inline constexpr const char* kTrayId = "main-tray";

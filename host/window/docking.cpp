@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "host/bridge/json_out.hpp"
 #include "host/window/window_ops.hpp"
 
 namespace velkaro {
@@ -124,6 +125,17 @@ bool is_hidden_at_edge(std::string_view edge, const Rect& monitor, Point positio
     return false;
 }
 
+bool is_pointer_in_band(std::string_view edge, const Rect& monitor, Point pointer, Point position, Size size) {
+    const Wide L = monitor.x, T = monitor.y, R = L + monitor.width;
+    const Wide px = pointer.x, py = pointer.y, x = position.x, y = position.y;
+    const bool along_x = x <= px && px <= x + size.width;
+    const bool along_y = y <= py && py <= y + size.height;
+    if (edge == "top") return py <= T + kRevealBand && along_x;
+    if (edge == "left") return px <= L + kRevealBand && along_y;
+    if (edge == "right") return px >= R - kRevealBand && along_y;
+    return false;
+}
+
 Rect docking_monitor(const MonitorLookup& monitor_at, const Rect& nearest, Point position, Size size) {
     std::optional<Tucked> tucked = tucked_away(monitor_at, position, size);
     return tucked ? tucked->monitor : nearest;
@@ -159,6 +171,8 @@ Result<DockResult> snap_window_if_near_edge(Shell& shell) {
 }
 
 Status apply_dock_position(Shell& shell, std::string_view edge, bool hidden) {
+    // A window brought out needs no watch for the pointer any more.
+    if (!hidden) shell.watch_pointer({});
     Result<ShellWindow*> window = main_window(shell);
     if (!window) return fail(window.error());
     Result<Geometry> g = query_geometry(shell, **window, QueryOrder::SizeFirst);
@@ -190,6 +204,28 @@ Status hide_docked_window(HostContext& context, std::string_view position) {
     Result<ShellWindow*> window = main_window(context.shell);
     if (!window) return fail(window.error());
     return window_op((*window)->set_always_on_top(state->settings.alwaysOnTop));
+}
+
+Status watch_dock_band(Shell& shell, std::string_view position) {
+    shell.watch_pointer({});
+    if (position != "top" && position != "left" && position != "right") return {};
+    // Whether to go on watching after the pointer was seen at pointer.
+    auto look = [&shell, edge = std::string(position)](Point pointer) {
+        ShellWindow* window = shell.window(kMainWindowLabel);
+        if (window == nullptr) return false;
+        Result<Geometry> g = query_geometry(shell, *window, QueryOrder::PositionFirst);
+        if (!g || !is_hidden_at_edge(edge, g->monitor, g->position, g->size)) return false;
+        if (!is_pointer_in_band(edge, g->monitor, pointer, g->position, g->size)) return true;
+        shell.emit_to_page(std::string(kDockBandEvent));
+        return false;
+    };
+    Result<Point> now = shell.cursor_position();
+    if (!now) return fail(window_op_error(now.error()));
+    if (!look(*now)) return {};
+    shell.watch_pointer([&shell, look](Point pointer) {
+        if (!look(pointer)) shell.watch_pointer({});
+    });
+    return {};
 }
 
 namespace {

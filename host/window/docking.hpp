@@ -40,6 +40,11 @@ std::optional<Point> dock_place(std::string_view edge, bool hidden, const Rect& 
 // reveal band of it is inside the monitor.
 bool is_hidden_at_edge(std::string_view edge, const Rect& monitor, Point position, Size size);
 
+// Whether the pointer is in the reveal band of a window at position with size
+// hidden at edge: within kRevealBand of the monitor's edge and along the
+// window's extent, every bound inside.
+bool is_pointer_in_band(std::string_view edge, const Rect& monitor, Point pointer, Point position, Size size);
+
 // The monitor that a window at position with size docks against. A window
 // tucked away at an edge lies mostly beyond it, on the neighbouring monitor
 // when there is one, so the monitor nearest to the window would be the
@@ -66,6 +71,14 @@ Result<DockResult> snap_window_if_near_edge(Shell& shell);
 Status apply_dock_position(Shell& shell, std::string_view edge, bool hidden);
 Status show_docked_window(Shell& shell, std::string_view position);
 Status hide_docked_window(HostContext& context, std::string_view position);
+
+// Has the shell watch the pointer while the window is tucked away at
+// position: the first time the pointer is in the band the page gets
+// kDockBandEvent and the watch ends; it ends as well once the window is found
+// out of its edge (shown some other way) or gone, and when any placement
+// shows the window. Replaces a watch already running; the pointer is looked
+// at at once, then on each move.
+Status watch_dock_band(Shell& shell, std::string_view position);
 
 // The tray's way back to the window: moves it out of its edge when it is
 // tucked away there, then presents it. Reports nothing.

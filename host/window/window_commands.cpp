@@ -40,6 +40,9 @@ void register_dock_commands(CommandTable& table, HostContext& context) {
     table.add("show_docked_window", {{"position", ArgType::Text}}, [&context](Args& a) {
         return null_or_error(show_docked_window(context.shell, a.text(0)));
     });
+    table.add("watch_dock_band", {{"position", ArgType::Text}}, [&context](Args& a) {
+        return null_or_error(watch_dock_band(context.shell, a.text(0)));
+    });
 }
 
 }  // namespace velkaro

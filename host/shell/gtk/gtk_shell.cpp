@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "host/bridge/json_out.hpp"
 #include "host/shell/gtk/embedded_gtk.hpp"
 #include "host/shell/gtk/startup_trace_gtk.hpp"
 #include "host/system/data_folder.hpp"
@@ -233,6 +234,13 @@ Status GtkShell::create_main_window(Page::RequestHandler on_request) {
                      }),
                      this);
 
+    g_signal_connect(window_, "configure-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer self) -> gboolean {
+                         static_cast<GtkShell*>(self)->window_configured(event->x, event->y);
+                         return FALSE;
+                     }),
+                     this);
+
     page_->load();
     // The window is never shown without its icon (the taskbar and the
     // window switcher show it from the start).
@@ -325,6 +333,8 @@ void GtkShell::exit_now(int code) {
 }
 
 void GtkShell::tear_down() {
+    pointer_timer_.reset();
+    pointer_watch_ = nullptr;
     deferred_idle_.reset();
     deferred_fallback_.reset();
     pending_tray_.reset();
@@ -370,6 +380,39 @@ Result<Point> GtkShell::cursor_position() {
     gdk_device_get_position(pointer, &screen, &x, &y);
     const int s = main_ ? gtk_widget_get_scale_factor(window_) : 1;
     return Point{x * s, y * s};
+}
+
+void GtkShell::window_configured(int x, int y) {
+    // Configure events come for size changes too; only a new place is a move.
+    const Point at{x, y};
+    if (window_at_ == at) return;
+    window_at_ = at;
+    emit_to_page(std::string(kWindowMovedEvent));
+}
+
+void GtkShell::watch_pointer(std::function<void(Point)> on_move) {
+    pointer_watch_ = std::move(on_move);
+    if (!pointer_watch_) {
+        pointer_timer_.reset();
+        pointer_seen_.reset();
+        return;
+    }
+    Result<Point> now = cursor_position();
+    pointer_seen_ = now ? std::optional<Point>(*now) : std::nullopt;
+    if (pointer_timer_) return;
+    pointer_timer_.set(g_timeout_add(kPointerWatchMs, [](gpointer self) -> gboolean {
+        static_cast<GtkShell*>(self)->look_at_pointer();
+        return G_SOURCE_CONTINUE;
+    }, this));
+}
+
+void GtkShell::look_at_pointer() {
+    Result<Point> now = cursor_position();
+    if (!now || pointer_seen_ == *now) return;
+    pointer_seen_ = *now;
+    // A copy: the watch may end or replace itself (and this timer) while it runs.
+    std::function<void(Point)> watch = pointer_watch_;
+    if (watch) watch(*now);
 }
 
 Status GtkShell::start_dragging() {

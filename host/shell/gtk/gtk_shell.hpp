@@ -4,6 +4,7 @@
 // seam in physical pixels: GDK's logical values times the window's scale.
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,7 @@ public:
     Result<std::string> app_data_folder(std::string_view app_identifier) override;
     void emit_to_page(std::string json) override;
     Result<Point> cursor_position() override;
+    void watch_pointer(std::function<void(Point)> on_move) override;
     Status start_dragging() override;
     Result<std::optional<std::string>> choose_file(const FileChooserRequest& request) override;
 
@@ -78,6 +80,9 @@ private:
     void schedule_deferred_work();
     void run_deferred_work();
     Status make_tray(TrayConfig config);
+    // The window's place as GTK reports it in a configure event.
+    void window_configured(int x, int y);
+    void look_at_pointer();
 
     GApplication* application_;
     bool automation_;
@@ -93,6 +98,12 @@ private:
     GSourceId deferred_fallback_;
     std::string icon_path_;
     int exit_code_ = 0;
+    std::optional<Point> window_at_;
+    // X11 tells a client of pointer moves over its own windows only, so the
+    // watch looks at the pointer on a timer, while there is a watch.
+    std::function<void(Point)> pointer_watch_;
+    std::optional<Point> pointer_seen_;
+    GSourceId pointer_timer_;
 };
 
 }  // namespace velkaro

@@ -256,6 +256,7 @@ gboolean Page::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScri
         return TRUE;
     }
     GCharPtr text(jsc_value_to_string(value));
+    request_mark(text.get());
     if (startup_trace_enabled() && self->traced_requests_ < 8) {
         ++self->traced_requests_;
         startup_mark(("request " + std::string(text.get()).substr(0, 60)).c_str());

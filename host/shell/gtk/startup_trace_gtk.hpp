@@ -18,6 +18,16 @@ inline bool startup_trace_enabled() {
     return enabled;
 }
 
+// Every request of the page, one line each, off unless VELKARO_TRACE_REQUESTS=1:
+// how an idle benchmark tells that the page asked nothing.
+inline void request_mark(const char* text) {
+    static const bool enabled = [] {
+        const char* value = std::getenv("VELKARO_TRACE_REQUESTS");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    if (enabled) std::fprintf(stderr, "velkaro-request %.60s\n", text);
+}
+
 inline void startup_mark(const char* what) {
     if (!startup_trace_enabled()) return;
     static const gint64 first = g_get_monotonic_time();

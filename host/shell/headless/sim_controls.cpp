@@ -84,6 +84,7 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
                   Result<rapidjson::Document> doc = parse_object(object, "the window");
                   if (!doc) return fail(doc.error());
                   SimWindowState& s = shell.window_state;
+                  const Point before = s.position;
                   if (auto v = int_member(*doc, "x")) s.position.x = *v;
                   if (auto v = int_member(*doc, "y")) s.position.y = *v;
                   if (auto v = int_member(*doc, "width")) s.size.width = *v;
@@ -93,6 +94,7 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
                   if (auto v = bool_member(*doc, "alwaysOnTop")) s.always_on_top = *v;
                   if (auto v = bool_member(*doc, "focused")) s.focused = *v;
                   if (auto v = bool_member(*doc, "exists")) shell.window_exists = *v;
+                  shell.window_moved_from(before);
                   return json_null();
               });
     table.add("sim.set_monitors", {{"monitors", ArgType::Json}}, [&shell](Args& a) -> Result<std::string> {
@@ -110,7 +112,7 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
         return json_null();
     });
     table.add("sim.set_pointer", {{"x", ArgType::Int32}, {"y", ArgType::Int32}}, [&shell](Args& a) -> Result<std::string> {
-        shell.pointer = Point{a.int32(0), a.int32(1)};
+        shell.move_pointer(Point{a.int32(0), a.int32(1)});
         return json_null();
     });
     table.add("sim.fail", {{"op", ArgType::Text}, {"error", ArgType::Text}}, [&shell](Args& a) -> Result<std::string> {

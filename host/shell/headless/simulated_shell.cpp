@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/bridge/json_out.hpp"
 #include "host/window/docking.hpp"
 
 namespace velkaro {
@@ -125,6 +126,21 @@ Result<Point> SimulatedShell::cursor_position() {
     return pointer;
 }
 
+void SimulatedShell::watch_pointer(std::function<void(Point)> on_move) { pointer_watch_ = std::move(on_move); }
+
+void SimulatedShell::move_pointer(Point at) {
+    const bool moved = at != pointer;
+    pointer = at;
+    if (!moved || !pointer_watch_) return;
+    // A copy: the watch may end or replace itself while it runs.
+    std::function<void(Point)> watch = pointer_watch_;
+    watch(at);
+}
+
+void SimulatedShell::window_moved_from(Point before) {
+    if (window_state.position != before) emit_to_page(std::string(kWindowMovedEvent));
+}
+
 Status SimulatedShell::start_dragging() { return step("start_dragging"); }
 
 Result<std::optional<std::string>> SimulatedShell::choose_file(const FileChooserRequest& request) {
@@ -191,8 +207,10 @@ Result<Size> SimulatedWindow::outer_size() {
 
 Status SimulatedWindow::set_position(Point position) {
     if (Status s = shell_.step("set_position"); !s) return s;
+    const Point before = shell_.window_state.position;
     shell_.window_state.position = position;
     shell_.follow_monitor_scale();
+    shell_.window_moved_from(before);
     return {};
 }
 

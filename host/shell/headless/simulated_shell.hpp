@@ -4,6 +4,7 @@
 // host rules run and be observed in tests and in velkaro-headless, and can
 // make any operation fail on request.
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,7 @@ public:
     Result<std::string> app_data_folder(std::string_view app_identifier) override;
     void emit_to_page(std::string json) override;
     Result<Point> cursor_position() override;
+    void watch_pointer(std::function<void(Point)> on_move) override;
     Status start_dragging() override;
     Result<std::optional<std::string>> choose_file(const FileChooserRequest& request) override;
 
@@ -90,6 +92,13 @@ public:
     // Called by exit_now instead of ending the process (tests set it).
     std::function<void(int)> on_exit_now;
 
+    // The pointer moves to at: a watch running hears of it, as on a desktop.
+    void move_pointer(Point at);
+    bool watching_pointer() const { return static_cast<bool>(pointer_watch_); }
+    // Tells the page of a move, as the real shells do for every move of the
+    // window, whoever made it.
+    void window_moved_from(Point before);
+
     // Records the call and answers the injected failure for op, if any.
     Status step(const std::string& op);
     std::optional<Rect> nearest_monitor() const;
@@ -98,6 +107,7 @@ public:
     void follow_monitor_scale();
 
 private:
+    std::function<void(Point)> pointer_watch_;
     std::string data_folder_;
     SimulatedWindow main_window_;
 };

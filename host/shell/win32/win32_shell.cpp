@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include "host/bridge/json_out.hpp"
 #include "host/shell/win32/monitor_win.hpp"
 #include "host/system/data_folder.hpp"
 #include "host/system/com_error.hpp"
@@ -38,6 +39,7 @@ Status Win32Shell::create_main_window() {
     };
     hooks.on_moved = [this] {
         if (page_) page_->parent_moved();
+        emit_to_page(std::string(kWindowMovedEvent));
     };
     hooks.on_placed = [this] {
         if (page_ && main_) page_->set_out_of_sight(main_->out_of_sight());
@@ -126,6 +128,8 @@ void Win32Shell::exit_now(int code) {
 }
 
 void Win32Shell::tear_down() {
+    pointer_timer_.reset();
+    pointer_watch_ = nullptr;
     if (tray_) tray_->remove();
     tray_.reset();
     if (drop_registered_ && main_ && main_->hwnd()) ::RevokeDragDrop(main_->hwnd());
@@ -157,6 +161,32 @@ Result<Point> Win32Shell::cursor_position() {
     POINT p{};
     if (!::GetCursorPos(&p)) return fail(last_os_error_text());
     return Point{p.x, p.y};
+}
+
+void Win32Shell::watch_pointer(std::function<void(Point)> on_move) {
+    pointer_watch_ = std::move(on_move);
+    if (!pointer_watch_ || !main_ || main_->hwnd() == nullptr) {
+        pointer_timer_.reset();
+        pointer_seen_.reset();
+        return;
+    }
+    Result<Point> now = cursor_position();
+    pointer_seen_ = now ? std::optional<Point>(*now) : std::nullopt;
+    // The timer's id is this shell, so that its procedure finds it.
+    if (!pointer_timer_) pointer_timer_.start(main_->hwnd(), reinterpret_cast<UINT_PTR>(this), &on_pointer_timer);
+}
+
+void CALLBACK Win32Shell::on_pointer_timer(HWND, UINT, UINT_PTR id, DWORD) {
+    reinterpret_cast<Win32Shell*>(id)->look_at_pointer();
+}
+
+void Win32Shell::look_at_pointer() {
+    Result<Point> now = cursor_position();
+    if (!now || pointer_seen_ == *now) return;
+    pointer_seen_ = *now;
+    // A copy: the watch may end or replace itself (and this timer) while it runs.
+    std::function<void(Point)> watch = pointer_watch_;
+    if (watch) watch(*now);
 }
 
 Status Win32Shell::start_dragging() {

@@ -51,6 +51,7 @@ public:
     Result<std::string> app_data_folder(std::string_view app_identifier) override;
     void emit_to_page(std::string json) override;
     Result<Point> cursor_position() override;
+    void watch_pointer(std::function<void(Point)> on_move) override;
     Status start_dragging() override;
     Result<std::optional<std::string>> choose_file(const FileChooserRequest& request) override;  // file_chooser_win.cpp
 
@@ -59,6 +60,35 @@ public:
 
 private:
     void on_window_destroying();
+    void look_at_pointer();
+    static void CALLBACK on_pointer_timer(HWND window, UINT message, UINT_PTR id, DWORD time);
+
+    // A timer of the main window, killed with its owner. Windows tells a
+    // program of pointer moves over its own windows only, so the watch looks
+    // at the pointer on a timer, while there is a watch.
+    class PointerTimer {
+    public:
+        PointerTimer() = default;
+        PointerTimer(const PointerTimer&) = delete;
+        PointerTimer& operator=(const PointerTimer&) = delete;
+        ~PointerTimer() { reset(); }
+        bool start(HWND window, UINT_PTR id, TIMERPROC proc) {
+            reset();
+            if (::SetTimer(window, id, kPointerWatchMs, proc) == 0) return false;
+            window_ = window;
+            id_ = id;
+            return true;
+        }
+        void reset() {
+            if (window_ != nullptr) ::KillTimer(window_, id_);
+            window_ = nullptr;
+        }
+        explicit operator bool() const { return window_ != nullptr; }
+
+    private:
+        HWND window_ = nullptr;
+        UINT_PTR id_ = 0;
+    };
 
     Options options_;
     std::unique_ptr<Win32MainWindow> main_;
@@ -69,6 +99,9 @@ private:
     std::function<void(std::string)> sink_;
     int exit_code_ = 0;
     bool exit_requested_ = false;
+    std::function<void(Point)> pointer_watch_;
+    std::optional<Point> pointer_seen_;
+    PointerTimer pointer_timer_;
 };
 
 }  // namespace velkaro

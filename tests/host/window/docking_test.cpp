@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bridge/json_out.hpp"
 #include "host/window/docking.hpp"
 #include "window_fixture.hpp"
 
@@ -348,6 +349,110 @@ TEST_F(WindowFixture, RevealFromTrayPresentsWhateverFailsBeforeIt) {
     // With the window gone there is nothing to present, and nothing reported.
     shell.window_exists = false;
     reveal_from_tray(context);
+}
+
+// ---- watching the band of a tucked-away window ------------------------------
+
+struct BandCase {
+    const char* name;
+    const char* edge;
+    Point window;
+    Point pointer;
+    bool inside;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+class BandTest : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(BandTest, CountsEveryBoundAsInside) {
+    const BandCase& c = GetParam();
+    EXPECT_EQ(is_pointer_in_band(c.edge, kPrimary, c.pointer, c.window, {420, 640}), c.inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pointers, BandTest,
+    ::testing::Values(BandCase{"top_16_px_down", "top", {400, -636}, {500, 16}, true},
+                      BandCase{"top_17_px_down", "top", {400, -636}, {500, 17}, false},
+                      BandCase{"top_at_the_right_end", "top", {400, -636}, {820, 0}, true},
+                      BandCase{"top_beyond_the_window", "top", {400, -636}, {821, 0}, false},
+                      BandCase{"left_16_px_in", "left", {-416, 200}, {16, 840}, true},
+                      BandCase{"left_below_the_window", "left", {-416, 200}, {0, 841}, false},
+                      BandCase{"right_16_px_in", "right", {1916, 200}, {1904, 200}, true},
+                      BandCase{"right_17_px_in", "right", {1916, 200}, {1903, 200}, false},
+                      BandCase{"no_edge", "none", {400, -636}, {500, 0}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BandWatchTest : public WindowFixture {
+protected:
+    long band_events() const { return std::ranges::count(shell.page_events, std::string(kDockBandEvent)); }
+};
+
+TEST_F(BandWatchTest, TellsThePageOnceWhenThePointerReachesTheBand) {
+    place_window({400, -636});
+    shell.pointer = {1000, 500};
+    ASSERT_TRUE(watch_dock_band(shell, "top"));
+    EXPECT_TRUE(shell.watching_pointer());
+
+    shell.move_pointer({500, 17});
+    EXPECT_EQ(band_events(), 0);
+    EXPECT_TRUE(shell.watching_pointer());
+    shell.move_pointer({500, 16});
+    EXPECT_EQ(band_events(), 1);
+    EXPECT_FALSE(shell.watching_pointer());
+    // Said once: the page shows the window, and a later hide watches anew.
+    shell.move_pointer({510, 10});
+    EXPECT_EQ(band_events(), 1);
+    // The page is told, the window is not moved: showing it is the page's request.
+    EXPECT_EQ(shell.window_state.position, (Point{400, -636}));
+}
+
+TEST_F(BandWatchTest, APointerAlreadyInTheBandIsToldAtOnce) {
+    place_window({-416, 200});
+    shell.pointer = {3, 300};
+    ASSERT_TRUE(watch_dock_band(shell, "left"));
+    EXPECT_EQ(band_events(), 1);
+    EXPECT_FALSE(shell.watching_pointer());
+}
+
+TEST_F(BandWatchTest, EndsWithoutAWordOnceTheWindowIsOut) {
+    // Brought out by a placement (entering the view, a drag, the tray).
+    place_window({1916, 200});
+    shell.pointer = {1000, 500};
+    ASSERT_TRUE(watch_dock_band(shell, "right"));
+    ASSERT_TRUE(show_docked_window(shell, "right"));
+    EXPECT_FALSE(shell.watching_pointer());
+
+    // Moved out some other way: the next look at the pointer finds it out.
+    place_window({1916, 200});
+    ASSERT_TRUE(watch_dock_band(shell, "right"));
+    place_window({1000, 200});
+    shell.move_pointer({1919, 300});
+    EXPECT_FALSE(shell.watching_pointer());
+
+    // Not tucked away at all, or no edge: nothing to watch.
+    ASSERT_TRUE(watch_dock_band(shell, "right"));
+    EXPECT_FALSE(shell.watching_pointer());
+    place_window({400, -636});
+    ASSERT_TRUE(watch_dock_band(shell, "none"));
+    EXPECT_FALSE(shell.watching_pointer());
+    EXPECT_EQ(band_events(), 0);
+}
+
+TEST_F(BandWatchTest, AFailingPointerQueryIsReportedAndWatchesNothing) {
+    place_window({400, -636});
+    shell.failures["cursor_position"] = "no pointer";
+    EXPECT_EQ(watch_dock_band(shell, "top").error(), "Window operation failed: no pointer");
+    EXPECT_FALSE(shell.watching_pointer());
+}
+
+TEST_F(WindowFixture, EveryMoveOfTheWindowIsToldToThePage) {
+    place_window({300, 10});
+    ASSERT_TRUE(snap_window_if_near_edge(shell));
+    ASSERT_TRUE(hide_docked_window(context, "top"));
+    // At its place already: no move, no event.
+    ASSERT_TRUE(apply_dock_position(shell, "top", true));
+    EXPECT_EQ(shell.page_events, (std::vector<std::string>(2, std::string(kWindowMovedEvent))));
 }
 
 }  // namespace

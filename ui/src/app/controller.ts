@@ -2,7 +2,7 @@
 // render its state and forward events here; the rules themselves live in ../model.
 import { t, type MessageKey } from '../i18n';
 import { createCore, type Capabilities, type Deps } from './core';
-import { createDock, REVEAL_MS, SNAP_MS } from './dock';
+import { createDock } from './dock';
 import { createEntries } from './entries';
 import { createGroups } from './groups';
 import { createImportFlow } from './importFlow';
@@ -12,7 +12,7 @@ import { createSettingsData } from './settingsData';
 import { createView } from './view';
 
 export { TOAST_MS, UNDO_TOAST_MS, type Deps, type ViewState, type PendingImport, type ContextMenuState } from './core';
-export { SNAP_MS, REVEAL_MS } from './dock';
+export { REST_MS } from './dock';
 export type { Dialogs } from './dialogs';
 
 export function createController(deps: Deps, options: { isDialogOpen?: () => boolean } = {}) {
@@ -26,9 +26,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
   const search = createSearch(core, options.isDialogOpen ?? (() => false));
   const reorder = createReorder(core, () => search.visibleShortcuts.value);
 
-  let snapTimer: ReturnType<typeof setInterval> | undefined;
-  let revealTimer: ReturnType<typeof setInterval> | undefined;
-  let endDragSubscription: (() => void) | undefined;
+  let endHostEvents: (() => void) | undefined;
   let listening = false;
   let destroyed = false;
   let continued = false;
@@ -69,9 +67,11 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
     deps.events.addEventListener('click', onDocumentClick);
     deps.events.addEventListener('keydown', onKeydown);
     listening = true;
-    endDragSubscription = deps.onHostEvent(importFlow.handleHostEvent);
-    snapTimer = setInterval(() => void dock.checkDockSnap(), SNAP_MS);
-    revealTimer = setInterval(() => void dock.checkDockReveal(), REVEAL_MS);
+    endHostEvents = deps.onHostEvent((event) => {
+      importFlow.handleHostEvent(event);
+      dock.handleDockEvent(event);
+    });
+    dock.startDock();
   }
 
   let starting: Promise<void> | undefined;
@@ -105,10 +105,9 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
       listening = false;
     }
     core.stopToast();
-    if (snapTimer !== undefined) clearInterval(snapTimer);
-    if (revealTimer !== undefined) clearInterval(revealTimer);
-    endDragSubscription?.();
-    snapTimer = revealTimer = endDragSubscription = undefined;
+    dock.stopDock();
+    endHostEvents?.();
+    endHostEvents = undefined;
   }
 
   function tr(key: MessageKey, params?: Record<string, string | number>): string {

@@ -59,7 +59,6 @@ export interface ViewState {
   isDragOver: boolean;
   contextMenu: ContextMenuState;
   systemLocale: string;
-  revealInFlight: boolean;
   /** True once a load has succeeded; until then nothing is saved over the stored library. */
   loaded: boolean;
   /** The host's text of a failed load, shown in a lasting banner with a retry. */
@@ -117,7 +116,6 @@ export function createCore(deps: Deps) {
     isDragOver: false,
     contextMenu: { open: false, x: 0, y: 0, type: 'shortcut', shortcut: null, group: null, fromKeyboard: false },
     systemLocale: '',
-    revealInFlight: false,
     loaded: false,
     loadError: '',
     query: '',

@@ -1,18 +1,32 @@
 // The UI's half of edge docking: when to ask the host to snap, hide and show the window.
-import { canAutoHide, isHiddenDockedWindow, isPointerInDockTrigger } from '../model/dock';
-import type { DockResult, Point, Rect, Size } from '../model/types';
+// Nothing here runs on a clock while nothing moves: the host says when the window moved and
+// when the pointer reached the band of a window tucked away at its edge, and the controller
+// decides what to ask for then.
+import { watch } from 'vue';
+import { canAutoHide } from '../model/dock';
+import type { DockResult } from '../model/types';
+import type { HostEvent } from '../host/bridge';
 import type { Core } from './core';
 
-export const SNAP_MS = 900;
-export const REVEAL_MS = 120;
+/**
+ * A window counts as at rest once it has not moved for this long; one left near an edge is
+ * snapped there well within the snap period (900 ms) after it came to rest.
+ */
+export const REST_MS = 400;
 
 export function createDock(core: Core) {
   const { state, deps, saveState } = core;
   const { invoke } = deps;
+  let restTimer: ReturnType<typeof setTimeout> | undefined;
+  let stopWatchingSettings: (() => void) | undefined;
+
+  function suspended(): boolean {
+    const s = state.data.settings;
+    return s.isPinned || !s.autoHideWhenDocked;
+  }
 
   async function checkDockSnap(): Promise<void> {
-    const s = state.data.settings;
-    if (s.isPinned || !s.autoHideWhenDocked) return;
+    if (suspended()) return;
     try {
       const answer = await invoke<DockResult>('snap_window_if_near_edge');
       if (answer?.docked && answer.position !== state.data.settings.dockPosition) {
@@ -20,8 +34,18 @@ export function createDock(core: Core) {
         await saveState();
       }
     } catch {
-      // Docking is best effort; the next check tries again.
+      // Docking is best effort; the next move tries again.
     }
+  }
+
+  /** The window moved: once it has come to rest, see whether it sits near an edge. */
+  function windowMoved(): void {
+    if (suspended()) return;
+    if (restTimer !== undefined) clearTimeout(restTimer);
+    restTimer = setTimeout(() => {
+      restTimer = undefined;
+      void checkDockSnap();
+    }, REST_MS);
   }
 
   async function showDockedWindow(): Promise<void> {
@@ -33,28 +57,39 @@ export function createDock(core: Core) {
     // The pointer left for the platform's file chooser, which belongs to this window.
     if (state.chooserOpen) return;
     if (!canAutoHide(state.data.settings)) return;
-    await invoke('hide_docked_window', { position: state.data.settings.dockPosition }).catch(() => undefined);
-  }
-
-  async function checkDockReveal(): Promise<void> {
-    if (!canAutoHide(state.data.settings) || state.revealInFlight) return;
-    state.revealInFlight = true;
+    const position = state.data.settings.dockPosition;
     try {
-      const [pointer, monitor, at, size] = await Promise.all([
-        invoke<Point>('shell.cursor_position'),
-        invoke<Rect | null>('shell.current_monitor'),
-        invoke<Point>('shell.outer_position'),
-        invoke<Size>('shell.outer_size'),
-      ]);
-      const position = state.data.settings.dockPosition;
-      if (!monitor || !isHiddenDockedWindow(position, at, size, monitor)) return;
-      if (isPointerInDockTrigger(position, pointer, at, size, monitor)) await showDockedWindow();
+      await invoke('hide_docked_window', { position });
+      // Tucked away: the host watches for the pointer reaching the band and says so.
+      await invoke('watch_dock_band', { position });
     } catch {
-      // Ignored; the next tick asks again.
-    } finally {
-      state.revealInFlight = false;
+      // Entering the view still shows the window.
     }
   }
 
-  return { checkDockSnap, showDockedWindow, hideDockedWindowNow, checkDockReveal };
+  function handleDockEvent(event: HostEvent): void {
+    if (event.event === 'window' && event.kind === 'moved') windowMoved();
+    else if (event.event === 'dock' && event.kind === 'band') void showDockedWindow();
+  }
+
+  /**
+   * Starts listening: one check for a window that starts near an edge, and one whenever
+   * docking comes back from being suspended (unpinned, auto-hide switched on), for a window
+   * moved meanwhile.
+   */
+  function startDock(): void {
+    void checkDockSnap();
+    stopWatchingSettings = watch(suspended, (now) => {
+      if (!now) void checkDockSnap();
+    });
+  }
+
+  function stopDock(): void {
+    if (restTimer !== undefined) clearTimeout(restTimer);
+    restTimer = undefined;
+    stopWatchingSettings?.();
+    stopWatchingSettings = undefined;
+  }
+
+  return { checkDockSnap, showDockedWindow, hideDockedWindowNow, handleDockEvent, startDock, stopDock };
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setLocale, locale } from '../../src/i18n';
-import { SNAP_MS, REVEAL_MS } from '../../src/app/controller';
+import { REST_MS } from '../../src/app/controller';
 import type { ShortcutInfo } from '../../src/model/types';
 import { defaultSettings } from '../../src/model/types';
 import { FakeHost, settle } from './fakeHost';
@@ -505,14 +505,13 @@ describe('settings and data', () => {
 describe('dock controller', () => {
   function dockHost(settings: Partial<ReturnType<typeof defaultSettings>>) {
     const host = new FakeHost(stateWith({ settings: { ...defaultSettings(), ...settings } }));
-    host.on('shell.cursor_position', () => ({ x: 500, y: 0 }));
-    host.on('shell.current_monitor', () => ({ x: 0, y: 0, width: 1920, height: 1080 }));
-    host.on('shell.outer_position', () => ({ x: 400, y: -630 }));
-    host.on('shell.outer_size', () => ({ width: 420, height: 640 }));
+    host.on('watch_dock_band', () => null);
     return host;
   }
   const dockCalls = (host: FakeHost) =>
-    host.names().filter((n) => (n.startsWith('shell.') && n !== 'shell.capabilities') || n.includes('docked') || n.startsWith('snap'));
+    host.names().filter((n) => n.includes('dock') || n.startsWith('snap') || (n.startsWith('shell.') && n !== 'shell.capabilities'));
+  const moved = { event: 'window', kind: 'moved' };
+  const band = { event: 'dock', kind: 'band' };
 
   it.each([
     [{ autoHideWhenDocked: false, dockPosition: 'top' }],
@@ -521,72 +520,86 @@ describe('dock controller', () => {
     vi.useFakeTimers();
     const host = dockHost(settings);
     const c = await started(host);
-    await vi.advanceTimersByTimeAsync(SNAP_MS * 3);
+    host.emit(moved);
+    host.emit(band);
+    await vi.advanceTimersByTimeAsync(REST_MS * 3);
     await c.showDockedWindow();
     await c.hideDockedWindowNow();
     expect(dockCalls(host)).toEqual([]);
     c.destroy();
   });
 
-  it('watching: only snap checks; a snap to a new edge records it and saves once', async () => {
+  it('asks nothing on a clock: one snap check at start, then none while nothing moves', async () => {
+    vi.useFakeTimers();
+    const host = dockHost({ dockPosition: 'top' });
+    const c = await started(host);
+    expect(dockCalls(host)).toEqual(['snap_window_if_near_edge']);
+    const before = host.calls.length;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(host.calls.length).toBe(before);
+    c.destroy();
+  });
+
+  it('watching: a move is checked once the window is at rest; a new edge is recorded and saved once', async () => {
     vi.useFakeTimers();
     const host = dockHost({ dockPosition: 'none' });
     const c = await started(host);
-    await vi.advanceTimersByTimeAsync(SNAP_MS);
     await c.showDockedWindow();
     await c.hideDockedWindowNow();
     expect(dockCalls(host)).toEqual(['snap_window_if_near_edge']);
     host.on('snap_window_if_near_edge', () => ({ docked: true, position: 'left' }));
-    await vi.advanceTimersByTimeAsync(SNAP_MS * 2);
+    // Still moving: every move puts the check off.
+    for (let i = 0; i < 5; i++) {
+      host.emit(moved);
+      await vi.advanceTimersByTimeAsync(REST_MS - 50);
+    }
+    expect(host.count('snap_window_if_near_edge')).toBe(1);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(host.count('snap_window_if_near_edge')).toBe(2);
     expect(c.state.data.settings.dockPosition).toBe('left');
+    expect(host.count('save_app_state')).toBe(1);
+    // The same edge again: nothing to save.
+    host.emit(moved);
+    await vi.advanceTimersByTimeAsync(REST_MS);
+    expect(host.count('snap_window_if_near_edge')).toBe(3);
     expect(host.count('save_app_state')).toBe(1);
     c.destroy();
   });
 
-  it('docked: pointer in the band reveals a hidden window, one reveal check at a time', async () => {
+  it('leaving the suspended state checks the place once, for a window moved while pinned', async () => {
     vi.useFakeTimers();
-    const host = dockHost({ dockPosition: 'top' });
-    let release: () => void = () => undefined;
-    host.on('shell.cursor_position', () => new Promise((r) => (release = () => r({ x: 500, y: 16 }))));
+    const host = dockHost({ isPinned: true });
     const c = await started(host);
-    await vi.advanceTimersByTimeAsync(REVEAL_MS * 5);
-    expect(host.count('shell.cursor_position')).toBe(1);
-    expect(c.state.revealInFlight).toBe(true);
-    release();
-    await settle();
-    expect(host.sent('show_docked_window').map((r) => r.args)).toEqual([{ position: 'top' }]);
-    expect(c.state.revealInFlight).toBe(false);
+    host.emit(moved);
+    await vi.advanceTimersByTimeAsync(REST_MS);
+    expect(host.count('snap_window_if_near_edge')).toBe(0);
+    c.state.data.settings.isPinned = false;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.count('snap_window_if_near_edge')).toBe(1);
     c.destroy();
   });
 
-  it.each([
-    ['pointer 17 px down', { x: 500, y: 17 }, { x: 400, y: -630 }, false],
-    ['pointer beyond the window', { x: 821, y: 0 }, { x: 400, y: -630 }, false],
-    ['window not hidden', { x: 500, y: 0 }, { x: 400, y: -620 }, false],
-    ['pointer at the right end', { x: 820, y: 16 }, { x: 400, y: -624 }, true],
-  ])('reveal check: %s', async (_label, pointer, at, shows) => {
-    vi.useFakeTimers();
-    const host = dockHost({ dockPosition: 'top' });
-    host.on('shell.cursor_position', () => pointer).on('shell.outer_position', () => at);
-    const c = await started(host);
-    await vi.advanceTimersByTimeAsync(REVEAL_MS);
-    expect(host.count('show_docked_window')).toBe(shows ? 1 : 0);
-    c.destroy();
-  });
-
-  it('without a monitor nothing is revealed, but entering the view shows and leaving hides', async () => {
-    vi.useFakeTimers();
+  it('docked: leaving hides and has the host watch the band; the band and a drag over show', async () => {
     const host = dockHost({ dockPosition: 'right' });
-    host.on('shell.current_monitor', () => null);
     const c = await started(host);
-    await vi.advanceTimersByTimeAsync(REVEAL_MS * 3);
-    expect(host.count('show_docked_window')).toBe(0);
-    await c.showDockedWindow();
     await c.hideDockedWindowNow();
-    expect(host.names().filter((n) => n.endsWith('docked_window'))).toEqual(['show_docked_window', 'hide_docked_window']);
+    expect(dockCalls(host).slice(1)).toEqual(['hide_docked_window', 'watch_dock_band']);
+    expect(host.sent('watch_dock_band').map((r) => r.args)).toEqual([{ position: 'right' }]);
+    host.emit(band);
+    await settle();
+    expect(host.sent('show_docked_window').map((r) => r.args)).toEqual([{ position: 'right' }]);
+    await c.showDockedWindow();
     host.emit({ event: 'drag', kind: 'over' });
     await settle();
-    expect(host.count('show_docked_window')).toBe(2);
+    expect(host.count('show_docked_window')).toBe(3);
+    c.destroy();
+  });
+
+  it('a hide that fails leaves no watch behind', async () => {
+    const host = dockHost({ dockPosition: 'top' }).fail('hide_docked_window', 'no window');
+    const c = await started(host);
+    await c.hideDockedWindowNow();
+    expect(host.count('watch_dock_band')).toBe(0);
     c.destroy();
   });
 });
