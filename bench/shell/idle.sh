@@ -16,7 +16,12 @@ settle=${VELKARO_IDLE_SETTLE:-3}
 velkaro=${VELKARO:-build/linux/host/velkaro}
 [ -x "$velkaro" ] || { echo "build the linux preset first"; exit 1; }
 scratch=$(mktemp -d)
-trap 'kill ${app:-} ${floor_pid:-} 2>/dev/null; kill ${xvfb:-} ${bus_pid:-} 2>/dev/null; rm -rf "$scratch"' EXIT
+cleanup() {
+  local pid
+  for pid in ${app:-} ${floor_pid:-} ${xvfb:-} ${bus_pid:-}; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 floor="$scratch/minimal-page"
 # shellcheck disable=SC2046
 cc -O2 -o "$floor" bench/shell/minimal_page.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
