@@ -6,8 +6,11 @@
 # program and every process under it (the web and network processes), and
 # the number of bridge requests the page sent meanwhile.
 #   bash bench/shell/idle.sh [SECONDS]      (needs a build of the linux preset)
+# VELKARO=PATH measures another build of the program beside the same floor;
+# VELKARO_IDLE_SETTLE (3 s) is the wait before each measurement.
 # Situations: the window shown and not docked; docked at the top edge and
-# tucked away there (the pointer elsewhere); hidden to the tray.
+# tucked away there (the pointer elsewhere); hidden to the tray. For the last
+# it also prints the memory of every process while shown and once hidden.
 # The library has 12 entries with icons, as a user's would.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -36,17 +39,8 @@ DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$scratch/bus")
 export DBUS_SESSION_BUS_ADDRESS
 bus_pid=$(sed -n 2p "$scratch/bus")
 
-# Processor time in clock ticks of pid and all its descendants.
-tree_ticks() {
-  local total=0 child
-  if [ -r "/proc/$1/stat" ]; then
-    total=$(awk '{sub(/^.*\) /, ""); print $12 + $13}' "/proc/$1/stat" 2>/dev/null || echo 0)
-  fi
-  for child in $(pgrep -P "$1" 2>/dev/null); do
-    total=$((total + $(tree_ticks "$child")))
-  done
-  echo "$total"
-}
+# shellcheck source=bench/shell/process_tree.sh
+. bench/shell/process_tree.sh
 hz=$(getconf CLK_TCK)
 
 wait_for() {  # seconds, command...
@@ -152,9 +146,11 @@ docked_result=$(measure "$app" "$log")
 stop_app
 
 start_app tray none
+shown_kb=$(tree_pss "$app")
 wait_for 10 tray_click "Hide to tray" || echo "warning: no tray" >&2
 wait_for 10 unmapped || echo "warning: still shown" >&2
 tray_result=$(measure "$app" "$log")
+hidden_kb=$(tree_pss "$app")
 stop_app
 
 load=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -166,3 +162,4 @@ for row in "shown, not docked:$shown_result" "docked, tucked away:$docked_result
   printf '%-26s %7ss %7ss %6sx %9s\n' "$name" "$1" "${floor_result%% *}" \
     "$(awk -v a="$1" -v b="${floor_result%% *}" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}')" "$2"
 done
+echo "memory (PSS of every process) shown: $shown_kb kB, after $seconds s hidden to the tray: $hidden_kb kB"

@@ -27,18 +27,8 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$scratch/display")"
 export NO_AT_BRIDGE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
 
-# PSS in kB of pid and all its descendants (the web processes may sit
-# several levels down, behind a sandbox launcher).
-tree_pss() {
-  local total=0 pid child
-  if [ -r "/proc/$1/smaps_rollup" ]; then
-    total=$(awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup")
-  fi
-  for child in $(pgrep -P "$1" 2>/dev/null); do
-    total=$((total + $(tree_pss "$child")))
-  done
-  echo "$total"
-}
+# shellcheck source=bench/shell/process_tree.sh
+. bench/shell/process_tree.sh
 
 # One run: the command (with MARKER in its arguments) and the file it makes.
 measure() {  # marker command...
