@@ -333,7 +333,7 @@ void GtkShell::exit_now(int code) {
 }
 
 void GtkShell::tear_down() {
-    pointer_timer_.reset();
+    pointer_motion_.stop();
     pointer_watch_ = nullptr;
     deferred_idle_.reset();
     deferred_fallback_.reset();
@@ -393,24 +393,20 @@ void GtkShell::window_configured(int x, int y) {
 void GtkShell::watch_pointer(std::function<void(Point)> on_move) {
     pointer_watch_ = std::move(on_move);
     if (!pointer_watch_) {
-        pointer_timer_.reset();
+        pointer_motion_.stop();
         pointer_seen_.reset();
         return;
     }
     Result<Point> now = cursor_position();
     pointer_seen_ = now ? std::optional<Point>(*now) : std::nullopt;
-    if (pointer_timer_) return;
-    pointer_timer_.set(g_timeout_add(kPointerWatchMs, [](gpointer self) -> gboolean {
-        static_cast<GtkShell*>(self)->look_at_pointer();
-        return G_SOURCE_CONTINUE;
-    }, this));
+    pointer_motion_.start();
 }
 
 void GtkShell::look_at_pointer() {
     Result<Point> now = cursor_position();
     if (!now || pointer_seen_ == *now) return;
     pointer_seen_ = *now;
-    // A copy: the watch may end or replace itself (and this timer) while it runs.
+    // A copy: the watch may end or replace itself while it runs.
     std::function<void(Point)> watch = pointer_watch_;
     if (watch) watch(*now);
 }

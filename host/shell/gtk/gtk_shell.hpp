@@ -11,6 +11,7 @@
 
 #include "host/shell/shell.hpp"
 #include "host/shell/gtk/page_gtk.hpp"
+#include "host/shell/gtk/pointer_motion_gtk.hpp"
 #include "host/shell/gtk/tray_gtk.hpp"
 
 namespace velkaro {
@@ -99,11 +100,9 @@ private:
     std::string icon_path_;
     int exit_code_ = 0;
     std::optional<Point> window_at_;
-    // X11 tells a client of pointer moves over its own windows only, so the
-    // watch looks at the pointer on a timer, while there is a watch.
     std::function<void(Point)> pointer_watch_;
     std::optional<Point> pointer_seen_;
-    GSourceId pointer_timer_;
+    PointerMotion pointer_motion_{[this] { look_at_pointer(); }};
 };
 
 }  // namespace velkaro
