@@ -36,13 +36,25 @@ if(NOT WIN32)
   # Debian keeps each package's licence in its doc folder.
   configure_file(${VELKARO_PACKAGING_DIR}/linux/copyright.in ${VELKARO_OUTPUT_DIR}/copyright @ONLY)
   install(FILES ${VELKARO_OUTPUT_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velkaro)
+  set(CPACK_PACKAGE_CONTACT "${VELKARO_PUBLISHER} <packages@velkaro.invalid>" CACHE STRING
+      "Maintainer of the .deb (name <address>)")
+  # The manual page and the package's change log, compressed as Debian wants
+  # them: gzip -9 without a name or time, so that a build makes the same bytes.
+  set(VELKARO_DEB_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+  # SOURCE_DATE_EPOCH, when set, fixes the date of the entry.
+  string(TIMESTAMP VELKARO_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  find_program(VELKARO_GZIP gzip REQUIRED)
+  foreach(doc velkaro.1 changelog.Debian)
+    configure_file(${VELKARO_PACKAGING_DIR}/linux/${doc}.in ${VELKARO_OUTPUT_DIR}/${doc} @ONLY)
+    execute_process(COMMAND ${VELKARO_GZIP} -9nf ${VELKARO_OUTPUT_DIR}/${doc} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  install(FILES ${VELKARO_OUTPUT_DIR}/velkaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${VELKARO_OUTPUT_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velkaro)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME velkaro)
   set(CPACK_PACKAGE_VERSION ${VELKARO_VERSION})
   set(CPACK_PACKAGE_VENDOR ${VELKARO_PUBLISHER})
-  set(CPACK_PACKAGE_CONTACT "${VELKARO_PUBLISHER} <packages@velkaro.invalid>" CACHE STRING
-      "Maintainer of the .deb (name <address>)")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small desktop shortcut manager")
   set(CPACK_PACKAGE_DESCRIPTION
       "Velkaro keeps desktop shortcuts as icon tiles in groups, in a small\nwindow that docks to a screen edge and lives in the tray.")

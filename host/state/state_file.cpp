@@ -35,7 +35,7 @@ Result<AppStateData> StateStore::load_state() const {
         return state;
     }
 
-    Result<std::string> text = read_whole_file(*path, kMaxStateFileBytes);
+    Result<std::string> text = read_text(*path);
     if (!text) return fail(localize_with("err.read_config", text.error()));
     if (Status utf8 = validate_utf8(*text); !utf8) return fail(localize_with("err.read_config", utf8.error()));
 
@@ -44,14 +44,32 @@ Result<AppStateData> StateStore::load_state() const {
     return state;
 }
 
-Status StateStore::save_state(const AppStateData& state, std::span<const std::string_view> icon_texts) const {
-    Result<std::string> path = state_file_path();
+Result<std::string> StateStore::read_text(const std::string& path) const {
+    return read_whole_file(path, kMaxStateFileBytes);
+}
+
+namespace {
+
+using AtomicSave = Status (*)(const std::string&, const std::function<Status(const ByteSink&)>&);
+
+Status save_with(AtomicSave save, const Result<std::string>& path, const AppStateData& state,
+                 std::span<const std::string_view> icon_texts) {
     if (!path) return fail(path.error());
-    if (Status written = replace_file_atomically(
-            *path, [&](const ByteSink& sink) { return write_state_json(state, icon_texts, JsonLayout::Indented, sink); });
+    if (Status written =
+            save(*path, [&](const ByteSink& sink) { return write_state_json(state, icon_texts, JsonLayout::Indented, sink); });
         !written)
         return fail(localize_with("err.save_config", written.error()));
     return {};
+}
+
+}  // namespace
+
+Status StateStore::save_state(const AppStateData& state, std::span<const std::string_view> icon_texts) const {
+    return save_with(replace_file_atomically, state_file_path(), state, icon_texts);
+}
+
+Status StateStore::save_new_state(const StateArgument& state) const {
+    return save_with(create_file_atomically, state_file_path(), state.state, state.iconTexts);
 }
 
 Result<std::size_t> StateStore::remove_stale_temporaries() const {

@@ -35,9 +35,16 @@ public:
 
     Result<std::string> state_file_path() const;
     Result<AppStateData> load_state() const;
+    // The file's text as every reader takes it: a regular file of at most
+    // kMaxStateFileBytes. Error: the system's words (the caller's key wraps
+    // them); a missing file is an error here.
+    Result<std::string> read_text(const std::string& path) const;
     // icon_texts: see StateArgument.
     Status save_state(const AppStateData& state, std::span<const std::string_view> icon_texts = {}) const;
     Status save_state(const StateArgument& state) const { return save_state(state.state, state.iconTexts); }
+    // The same save where there is no state file: fails, leaving the file
+    // alone, when one appeared meanwhile (a save of another host).
+    Status save_new_state(const StateArgument& state) const;
     Result<ShortcutRecord> find_shortcut(std::string_view id) const;
     // At start-up: removes the temporaries that saves of ended processes
     // left beside the state file. Answers how many.

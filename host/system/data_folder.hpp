@@ -28,4 +28,19 @@ Result<std::string> program_folder();
 // per-user folder for app_identifier. Error: the system's detail text.
 Result<std::string> data_folder(std::string_view app_identifier);
 
+// The running program's portable data folder, or nothing for a copy that
+// keeps its library in the per-user folder.
+Result<std::optional<std::string>> running_portable_data_folder();
+
+// The name that one running instance holds: one instance per library. The
+// per-user library's is app_identifier itself, which the installer looks
+// for; a portable copy's adds a digest of its data folder, so that it never
+// hands over to the installed program or to another portable copy. Letters,
+// digits, dots and '_' only: a valid D-Bus name and Windows object name.
+std::string instance_identifier(std::string_view app_identifier, const std::optional<std::string>& portable_folder);
+
+// The tray's tooltip for the running copy: tooltip itself, or, for a
+// portable copy, which may run beside the installed one, words that say so.
+std::string tray_tooltip_of_this_copy(std::string tooltip);
+
 }  // namespace velkaro

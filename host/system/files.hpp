@@ -2,6 +2,7 @@
 // File operations the host core needs. Paths are UTF-8 text; errors are the
 // OS error text (os_error.hpp), to be wrapped by the caller's message key.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -15,6 +16,9 @@ enum class EntryKind { Missing, File, Directory, Other };
 
 // Missing only when the system says there is nothing; other failures are errors.
 Result<EntryKind> entry_kind(const std::string& path);
+// Whether anything has that name, a link to nothing included (entry_kind
+// follows links, and calls such a name missing).
+Result<bool> name_taken(const std::string& path);
 Status create_directories(const std::string& path);
 // The whole content of a regular file of at most limit bytes. Anything else
 // (a FIFO, a device, a folder) fails at once without being waited on; a
@@ -33,14 +37,28 @@ using ByteSink = std::function<Status(std::string_view)>;
 // memory. A failure of fill, or of a piece's write, abandons the save as a
 // failed write does.
 Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill);
+// The same save for a name that nothing may have yet: fails, leaving what
+// has it alone, when something got the name meanwhile (then name_taken says
+// so).
+Status create_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill);
+// What tells one file from another while both exist. A save puts a new file
+// in place, so the same identity at a name later means no save came between.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Of what has the name itself, a link not followed.
+Result<FileIdentity> file_identity(const std::string& path);
 // Gives the file at from the name to, in the same folder; fails, changing
 // nothing, when something already has that name.
 Status rename_without_replacing(const std::string& from, const std::string& to);
 // Removes the temporaries of replace_file_atomically for path that a process
-// left behind when it ended during a save. A temporary stays while the
-// process named in it runs (and, on POSIX, while it holds the temporary's
-// lock): another host may be saving into the same folder. Answers how many
-// were removed.
+// left behind when it ended during a save. A temporary stays while its
+// writer may still be saving (another host in the same folder): on POSIX
+// while it is locked, on Windows while it is open or the process named in it
+// runs and started before the temporary was made. Answers how many were
+// removed.
 Result<std::size_t> remove_stale_temporaries(const std::string& path);
 std::string join_path(const std::string& folder, std::string_view name);
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -70,6 +72,10 @@ std::optional<pid_t> temporary_owner(std::string_view suffix) {
     return static_cast<pid_t>(value);
 }
 
+// Between making its temporary and locking it a writer takes microseconds;
+// a minute covers a machine paused in between.
+constexpr time_t kUnlockedTemporaryGrace = 60;
+
 bool process_running(pid_t pid) {
     if (pid == ::getpid()) return false;  // ours: left by an earlier process of the same id
     return ::kill(pid, 0) == 0 || errno == EPERM;
@@ -94,6 +100,14 @@ Result<EntryKind> entry_kind(const std::string& path) {
     if (S_ISREG(st.st_mode)) return EntryKind::File;
     if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
     return EntryKind::Other;
+}
+
+Result<bool> name_taken(const std::string& path) {
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return fail(last_os_error_text());
 }
 
 Status create_directories(const std::string& path) {
@@ -150,7 +164,9 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
     return replace_file_atomically(path, [bytes](const ByteSink& sink) { return sink(bytes); });
 }
 
-Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
+namespace {
+
+Status save_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill, bool replace) {
     if (holds_nul(path)) return fail(os_error_text(EINVAL));
     static std::atomic<unsigned> counter{0};
     const std::string prefix = path + ".tmp-" + std::to_string(::getpid()) + "-";
@@ -197,7 +213,14 @@ Status replace_file_atomically(const std::string& path, const std::function<Stat
         return filled;
     }
     if (::fsync(fd.get()) != 0) return abandon(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return abandon(errno);
+    if (!replace) {
+        if (Status given = rename_without_replacing(temp, path); !given) {
+            ::unlink(temp.c_str());
+            return given;
+        }
+    } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+        return abandon(errno);
+    }
     // The data reached the disk with fsync; closing after the rename keeps
     // the lock over the whole life of the temporary's name.
     fd.reset();
@@ -207,6 +230,23 @@ Status replace_file_atomically(const std::string& path, const std::function<Stat
     FileDescriptor dir(::open(parent_folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) ::fsync(dir.get());
     return {};
+}
+
+}  // namespace
+
+Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
+    return save_atomically(path, fill, true);
+}
+
+Status create_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
+    return save_atomically(path, fill, false);
+}
+
+Result<FileIdentity> file_identity(const std::string& path) {
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return fail(last_os_error_text());
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 Result<std::size_t> remove_stale_temporaries(const std::string& path) {
@@ -220,14 +260,19 @@ Result<std::size_t> remove_stale_temporaries(const std::string& path) {
         const std::string_view name(entry->d_name);
         if (name.substr(0, prefix.size()) != prefix) continue;
         const auto owner = temporary_owner(name.substr(prefix.size()));
-        if (!owner || process_running(*owner)) continue;
+        if (!owner) continue;
         const std::string file = join_path(folder, name);
         FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
         if (!fd.valid()) continue;
         struct stat held {};
         struct stat named {};
         if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+        // The writer's lock decides: a process of the named id may be
+        // another program that got the id later, and would keep a dead
+        // writer's temporary for good. Only a temporary made a moment ago,
+        // which its writer may not have locked yet, waits for its process.
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer still holds it
+        if (process_running(*owner) && ::time(nullptr) - held.st_mtime < kUnlockedTemporaryGrace) continue;
         // Still the file that was checked, not one renamed into the name since.
         if (::lstat(file.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) continue;
         if (::unlink(file.c_str()) == 0) ++removed;

@@ -71,11 +71,17 @@ std::optional<DWORD> temporary_owner(std::string_view suffix) {
     return static_cast<DWORD>(value);
 }
 
-bool process_running(DWORD pid) {
+// Whether the process of that id may be the one that made a file at made:
+// it runs and started no later. A process that started after the file is
+// another program that got a dead writer's id.
+bool may_have_made(DWORD pid, const FILETIME& made) {
     if (pid == ::GetCurrentProcessId()) return false;  // ours: left by an earlier process of the same id
-    win::Handle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    win::Handle process(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;  // someone else's live process
-    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+    if (::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) return false;
+    FILETIME started{}, ended{}, kernel{}, user{};
+    if (!::GetProcessTimes(process.get(), &started, &ended, &kernel, &user)) return true;
+    return ::CompareFileTime(&started, &made) <= 0;
 }
 
 }  // namespace
@@ -92,6 +98,13 @@ Result<EntryKind> entry_kind(const std::string& path) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Directory;
     if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::Other;
     return EntryKind::File;
+}
+
+Result<bool> name_taken(const std::string& path) {
+    // The attributes of a link are its own, whether its target exists or not.
+    Result<EntryKind> kind = entry_kind(path);
+    if (!kind) return fail(kind.error());
+    return *kind != EntryKind::Missing;
 }
 
 Status create_directories(const std::string& path) {
@@ -149,7 +162,9 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
     return replace_file_atomically(path, [bytes](const ByteSink& sink) { return sink(bytes); });
 }
 
-Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
+namespace {
+
+Status save_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill, bool replace) {
     static std::atomic<unsigned> counter{0};
     auto target = wide_path(path);
     if (!target) return fail(target.error());
@@ -198,9 +213,33 @@ Status replace_file_atomically(const std::string& path, const std::function<Stat
     if (!::FlushFileBuffers(file.get())) return abandon(::GetLastError());
     if (!file.close_checked()) return abandon(::GetLastError());
     // The write-through flag returns only once the new name is on disk.
-    if (!::MoveFileExW(temp.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return abandon(::GetLastError());
+    const DWORD how = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_WRITE_THROUGH;
+    if (!::MoveFileExW(temp.c_str(), target->c_str(), how)) return abandon(::GetLastError());
     return {};
+}
+
+}  // namespace
+
+Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
+    return save_atomically(path, fill, true);
+}
+
+Status create_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
+    return save_atomically(path, fill, false);
+}
+
+Result<FileIdentity> file_identity(const std::string& path) {
+    auto wide = wide_path(path);
+    if (!wide) return fail(wide.error());
+    // No access asked for: the identity of a file another process writes
+    // can still be read. The link itself, not what it points to.
+    win::FileHandle file(::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return fail(last_os_error_text());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return fail(last_os_error_text());
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 Result<std::size_t> remove_stale_temporaries(const std::string& path) {
@@ -222,7 +261,7 @@ Result<std::size_t> remove_stale_temporaries(const std::string& path) {
         const std::string name = wide_to_utf8(found.cFileName);
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const auto owner = temporary_owner(std::string_view(name).substr(prefix.size()));
-        if (!owner || process_running(*owner)) continue;
+        if (!owner || may_have_made(*owner, found.ftCreationTime)) continue;
         // A temporary still open for writing has no delete sharing: it stays.
         auto file = wide_path(folder + name);
         if (file && ::DeleteFileW(file->c_str())) ++removed;

@@ -23,6 +23,10 @@ constexpr Entry kCatalog[] = {
       "Masquer", "Ocultar en la bandeja", "Ocultar na bandeja", "Скрыть в трей"}},
     {"tray.quit",
      {"退出", "結束", "Exit", "終了", "종료", "Beenden", "Quitter", "Salir", "Sair", "Выход"}},
+    {"tray.tooltip_portable",
+     {"Velkaro（便携版）", "Velkaro（可攜版）", "Velkaro (portable)", "Velkaro（ポータブル版）", "Velkaro (포터블)",
+      "Velkaro (portabel)", "Velkaro (portable)", "Velkaro (portátil)", "Velkaro (portátil)",
+      "Velkaro (портативная версия)"}},
     {"group.common",
      {"常用", "常用", "Favorites", "お気に入り", "즐겨찾기", "Favoriten", "Favoris", "Favoritos", "Favoritos",
       "Избранное"}},
@@ -259,7 +263,7 @@ constexpr Entry kCatalog[] = {
 };
 
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
-static_assert(kEntryCount == 35);
+static_assert(kEntryCount == 36);
 
 // Read once per lookup; written only by normalize_language on the host thread.
 std::size_t g_current_language = kFallbackLanguage;

@@ -11,7 +11,7 @@ protected:
 };
 
 TEST_F(CatalogTest, EveryEntryHasTextInEveryLanguageAndThePlaceholderInAllOrNone) {
-    ASSERT_EQ(catalog_size(), 35u);
+    ASSERT_EQ(catalog_size(), 36u);
     for (std::size_t i = 0; i < catalog_size(); ++i) {
         const bool en_has = catalog_text(i, kFallbackLanguage).find("{0}") != std::string_view::npos;
         for (std::size_t lang = 0; lang < kLanguageCount; ++lang) {
@@ -32,6 +32,7 @@ TEST_F(CatalogTest, ReferenceTextsInEnglish) {
         {"tray.show", "Show window"},
         {"tray.hide", "Hide to tray"},
         {"tray.quit", "Exit"},
+        {"tray.tooltip_portable", "Velkaro (portable)"},
         {"group.common", "Favorites"},
         {"group.ungrouped", "Ungrouped"},
         {"err.read_config", "Failed to read settings: {0}"},

@@ -87,5 +87,42 @@ TEST(DataFolder, WithoutAMarkerIsThePerUserFolder) {
     EXPECT_EQ(*folder, *app_data_folder("com.example.test"));
 }
 
+// A valid D-Bus name (GApplication's id) and Windows object name: dotted
+// elements of letters, digits and '_', none starting with a digit.
+bool is_bus_name(const std::string& name) {
+    if (name.empty() || name.size() > 255) return false;
+    bool element_start = true;
+    for (char c : name) {
+        if (c == '.') {
+            if (element_start) return false;
+            element_start = true;
+            continue;
+        }
+        const bool digit = c >= '0' && c <= '9';
+        if (!(digit || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+        if (element_start && digit) return false;
+        element_start = false;
+    }
+    return !element_start;
+}
+
+TEST(InstanceIdentifier, OneInstancePerLibrary) {
+    // The per-user library keeps the identifier the installer looks for.
+    EXPECT_EQ(instance_identifier("com.velkaro.app", std::nullopt), "com.velkaro.app");
+    // A portable copy is a program of its own, and so is each other copy.
+    const std::string first = instance_identifier("com.velkaro.app", std::string("/media/stick/velkaro/velkaro-data"));
+    const std::string second = instance_identifier("com.velkaro.app", std::string("/opt/velkaro/velkaro-data"));
+    for (const std::string& name : {first, second}) {
+        EXPECT_EQ(name.rfind("com.velkaro.app.portable_", 0), 0u) << name;
+        EXPECT_TRUE(is_bus_name(name)) << name;
+    }
+    EXPECT_NE(first, second);
+    EXPECT_EQ(instance_identifier("com.velkaro.app", std::string("/opt/velkaro/velkaro-data")), second);
+    // Two spellings of one folder are one library where names ignore case.
+    EXPECT_EQ(instance_identifier("com.velkaro.app", std::string("E:\\Tools\\velkaro-data")) ==
+                  instance_identifier("com.velkaro.app", std::string("e:/tools/VELKARO-DATA")),
+              kNamesIgnoreCase);
+}
+
 }  // namespace
 }  // namespace velkaro

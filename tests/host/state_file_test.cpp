@@ -198,7 +198,7 @@ TEST_F(StateFileTest, LeftoverTemporariesNeverFailASaveAndGoAtStartUp) {
 
 #ifndef _WIN32
 // Several headless hosts may share a folder: what a running one writes stays.
-TEST_F(StateFileTest, TemporariesOfARunningHostStay) {
+TEST_F(StateFileTest, TemporariesOfARunningHostStayAndOfAReusedIdGo) {
     ASSERT_TRUE(store.state_file_path());
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
@@ -207,7 +207,12 @@ TEST_F(StateFileTest, TemporariesOfARunningHostStay) {
     const std::string of_ended = "velkaro.json.tmp-" + std::to_string(ended) + "-3";
     const std::string of_running = "velkaro.json.tmp-" + std::to_string(::getppid()) + "-0";
     const std::string locked = "velkaro.json.tmp-" + std::to_string(ended) + "-4";
-    for (const auto& name : {of_ended, of_running, locked}) write_text(folder + "/" + name, "x");
+    // Of a running process, but made long before it: a dead writer's id
+    // that another program got since (pid 1 in a container, a long uptime).
+    const std::string of_reused = "velkaro.json.tmp-" + std::to_string(::getppid()) + "-7";
+    for (const auto& name : {of_ended, of_running, locked, of_reused}) write_text(folder + "/" + name, "x");
+    std::filesystem::last_write_time(folder + "/" + of_reused,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
     // A writer holds its temporary's lock until the rename.
     const int held = ::open((folder + "/" + locked).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -216,7 +221,7 @@ TEST_F(StateFileTest, TemporariesOfARunningHostStay) {
     auto removed = store.remove_stale_temporaries();
     ::close(held);
     ASSERT_TRUE(removed) << removed.error();
-    EXPECT_EQ(*removed, 1u);
+    EXPECT_EQ(*removed, 2u);
     std::vector<std::string> kept{locked, of_running};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(temporaries_in(folder), kept);
@@ -285,6 +290,21 @@ TEST_F(StateFileTest, FindShortcutComparesIdsExactly) {
     }
 }
 
+// Every reader of the file takes at most as much as get_app_state does: a
+// larger file, valid or not, is not read for its language either.
+TEST_F(StateFileTest, StartupLanguageOfAFileOverTheCapIsTheSystems) {
+    ASSERT_TRUE(store.state_file_path());
+    const std::string head = R"({"settings":{"language":"fr-FR"})";
+    std::string text = head + std::string(kMaxStateFileBytes - head.size(), ' ') + "}";
+    write_text(file(), text);
+    EXPECT_EQ(text.size(), kMaxStateFileBytes + 1);
+    text = {};
+    normalize_language("it-IT");
+    apply_startup_language(store);
+    EXPECT_EQ(current_language_code(), normalize_language(system_locale_name()));
+    EXPECT_FALSE(store.load_state());
+}
+
 TEST_F(StateFileTest, StartupLanguageIsReadLeniently) {
     const std::pair<std::string, std::string> choices[] = {
         {R"({"settings":{"language":"fr-FR"}})", "fr-FR"},
@@ -293,6 +313,13 @@ TEST_F(StateFileTest, StartupLanguageIsReadLeniently) {
         {R"({"settings":{"language":"de-DE"})", "system"},
         {"\xEF\xBB\xBF{\"settings\":{\"language\":\"de-DE\"}}", "system"},
         {R"([])", "system"},
+        {R"("fr-FR")", "system"},
+        {R"({"settings":{"language":7,"language":"fr-FR"}})", "system"},
+        {R"({"settings":{"language":"it-IT","language":"fr-FR"}})", "it-IT"},
+        {R"({"settings":[],"settings":{"language":"fr-FR"}})", "system"},
+        {R"({"shortcuts":[{"language":"x","settings":{"language":"y"}}],"settings":{"x":{"language":"y"},"language":"fr-FR"}})", "fr-FR"},
+        {std::string(R"({"settings":{"language":"fr-FR"}})") + '\0', "system"},
+        {R"({"settings":{"language":"fr-FR"}} {})", "system"},
     };
     for (auto& [text, choice] : choices) EXPECT_EQ(startup_language_choice(text), choice) << text;
 

@@ -287,6 +287,7 @@ Result<TrayMenu> GtkShell::build_menu(std::vector<TrayMenuItem> items) { return 
 
 Status GtkShell::create_tray(TrayConfig config) {
     if (tray_ || pending_tray_) return fail("the tray icon exists already");
+    config.tooltip = tray_tooltip_of_this_copy(std::move(config.tooltip));
     if (!deferred_done_) {
         pending_tray_ = std::move(config);
         return {};

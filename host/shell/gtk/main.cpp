@@ -26,6 +26,7 @@
 #include "host/shell/gtk/startup_trace_gtk.hpp"
 #include "host/app/shell_facilities.hpp"
 #include "host/app/startup.hpp"
+#include "host/system/data_folder.hpp"
 
 namespace {
 
@@ -118,7 +119,10 @@ int main(int argc, char** argv) {
     // Without a session bus there is nobody to hand over to: run alone.
     GApplicationFlags flags = session_bus_available() ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
     velkaro::startup_mark("bus checked");
-    GApplication* app = g_application_new(velkaro::kAppIdentifier, flags);
+    // One instance per library: a portable copy is a program of its own.
+    velkaro::Result<std::optional<std::string>> portable = velkaro::running_portable_data_folder();
+    const std::string identifier = velkaro::instance_identifier(velkaro::kAppIdentifier, portable ? *portable : std::nullopt);
+    GApplication* app = g_application_new(identifier.c_str(), flags);
     int status = 0;
     {
         Program program(app, automation_enabled());

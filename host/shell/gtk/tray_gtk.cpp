@@ -9,9 +9,13 @@ constexpr const char* kItemIdKey = "velkaro-item-id";
 
 Result<std::unique_ptr<GtkTray>> GtkTray::create(TrayConfig config, const std::string& icon_path) {
     std::unique_ptr<GtkTray> tray(new GtkTray(std::move(config)));
-    // The indicator's id names its D-Bus object; the application identifier
-    // keeps it apart from other programs' indicators.
-    const std::string indicator_id = std::string(kAppIdentifier) + "." + tray->config_.id;
+    // The indicator's id names its D-Bus object; the running application's
+    // identifier keeps it apart from other programs' indicators, and a
+    // portable copy's from the installed one's.
+    GApplication* application = g_application_get_default();
+    const char* application_id = application != nullptr ? g_application_get_application_id(application) : nullptr;
+    const std::string indicator_id =
+        std::string(application_id != nullptr ? application_id : kAppIdentifier) + "." + tray->config_.id;
     tray->indicator_.reset(
         app_indicator_new(indicator_id.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
     if (!tray->indicator_) return fail("the tray icon could not be created");

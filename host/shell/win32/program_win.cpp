@@ -13,6 +13,7 @@
 #include "host/app/shell_facilities.hpp"
 #include "host/app/startup.hpp"
 #include "host/system/com_error.hpp"
+#include "host/system/data_folder.hpp"
 #include "host/system/utf16_win.hpp"
 
 namespace velkaro {
@@ -57,9 +58,15 @@ void show_failure_box(const std::string& text) {
 
 int run_program(ProgramOptions options) {
     if (!options.report_failure) options.report_failure = show_failure_box;
-    if (options.instance_key.empty()) options.instance_key = utf8_to_wide(kAppIdentifier).value_or(L"Velkaro");
+    if (options.instance_key.empty()) {
+        // A marker that can't be examined fails the start later, with its reason.
+        Result<std::optional<std::string>> portable = running_portable_data_folder();
+        options.instance_key = utf8_to_wide(instance_identifier(kAppIdentifier, portable ? *portable : std::nullopt))
+                                   .value_or(L"Velkaro");
+    }
 
-    // 1. One instance per logon session; a second start hands over and ends.
+    // 1. One instance per library in the logon session; a second start for
+    // the same library hands over and ends.
     Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::acquire(options.instance_key);
     if (!instance) {
         options.report_failure(failure_text(instance.error()));

@@ -97,6 +97,7 @@ Status Win32Shell::create_tray(TrayConfig config) {
     if (!main_ || main_->hwnd() == nullptr) return fail("no main window to receive the tray's messages");
     HICON icon = tray_icon(main_->dpi());
     if (icon == nullptr) return fail(last_os_error_text());
+    config.tooltip = tray_tooltip_of_this_copy(std::move(config.tooltip));
     Result<std::unique_ptr<Win32Tray>> tray = Win32Tray::create(main_->hwnd(), icon, std::move(config));
     if (!tray) return fail(tray.error());
     tray_ = std::move(*tray);
