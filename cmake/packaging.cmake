@@ -50,6 +50,9 @@ if(NOT WIN32)
   endforeach()
   install(FILES ${VELKARO_OUTPUT_DIR}/velkaro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${VELKARO_OUTPUT_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velkaro)
+  # What lintian reports that is as it should be for this package, and why.
+  install(FILES ${VELKARO_PACKAGING_DIR}/linux/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velkaro)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME velkaro)

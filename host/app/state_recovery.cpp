@@ -52,7 +52,8 @@ Result<std::optional<std::string>> replace_unreadable(const StateStore& store, c
     Result<FileIdentity> examined = file_identity(*path);
     // A file that reads (or none, which load_state makes anew) is never
     // replaced here.
-    if (store.load_state() || !examined) return std::optional<std::string>();
+    if (store.load_state()) return std::optional<std::string>();
+    if (!examined) return fail(localize_with("err.save_config", examined.error()));
 
     Result<std::string> kept = unreadable_state_name(*path, rfc3339_utc_now());
     if (!kept) return fail(localize_with("err.save_config", kept.error()));

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <future>
 #ifdef _WIN32
+#include <windows.h>
 #include <process.h>
+#include <tlhelp32.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -342,6 +344,48 @@ TEST_F(StateFileTest, StartupLanguageIsReadLeniently) {
     ::unsetenv("LC_ALL");
 #endif
 }
+
+#ifdef _WIN32
+// The id of the process that started this one, alive while the test runs.
+DWORD parent_process_id() {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry))
+        if (entry.th32ProcessID == ::GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+    ::CloseHandle(snapshot);
+    return parent;
+}
+
+// A running process that started after a temporary was made is another
+// program that got a dead writer's id: the temporary goes.
+TEST_F(StateFileTest, ATemporaryOlderThanTheProcessOfItsIdGoes) {
+    ASSERT_TRUE(store.state_file_path());
+    const DWORD parent = parent_process_id();
+    if (parent == 0) GTEST_SKIP() << "no parent process to name";
+    const std::string fresh = "velkaro.json.tmp-" + std::to_string(parent) + "-1";
+    const std::string old = "velkaro.json.tmp-" + std::to_string(parent) + "-2";
+    for (const auto& name : {fresh, old}) write_text(folder + "/" + name, "x");
+    {
+        const std::wstring path = std::filesystem::path(folder + "/" + old).wstring();
+        HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        SYSTEMTIME long_ago{2000, 1, 0, 1, 0, 0, 0, 0};
+        FILETIME made{};
+        ::SystemTimeToFileTime(&long_ago, &made);
+        const BOOL set = ::SetFileTime(file, &made, nullptr, &made);
+        ::CloseHandle(file);
+        ASSERT_TRUE(set);
+    }
+    auto removed = store.remove_stale_temporaries();
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_EQ(*removed, 1u);
+    EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{fresh});
+}
+#endif
 
 }  // namespace
 }  // namespace velkaro

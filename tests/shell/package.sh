@@ -53,6 +53,14 @@ depends_on() {  # package names that Depends must hold
     done
 }
 check "the .deb carries the project's version" test "$(deb_field Version)" = "$version-1"
+# Checked as Debian checks a package: no error, and every warning either gone
+# or explained in the package's own overrides.
+if command -v lintian >/dev/null; then
+    check "lintian finds no error and no unexplained warning in the .deb" \
+        quietly lintian --fail-on error,warning --tag-display-limit 0 "$deb"
+else
+    check "lintian is installed (scripts/setup)" false
+fi
 check "the .deb depends on the packages of the libraries it links" \
     depends_on libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libjavascriptcoregtk-4.1-0 libayatana-appindicator3-1
 

@@ -330,11 +330,28 @@ mkdir -p "$scratch/portable"
 cp "$VELKARO" "$scratch/portable/velkaro"
 : >"$scratch/portable/velkaro.portable"
 installed="$VELKARO"
+# One instance per library: the installed program runs, and a portable copy
+# started beside it opens its own library rather than handing over.
+start_app
+installed_pid=$APP_PID
 VELKARO="$scratch/portable/velkaro"
 start_app
+check "a portable copy started beside the running installed one opens its own window" test -n "$APP_WIN"
 check "a portable copy writes its state file beside the program" \
     wait_until 10 test -f "$scratch/portable/velkaro-data/velkaro.json"
 check "and nothing into the per-user folder" test ! -e "$STATE"
+portable_title() {
+    local name
+    name=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.ListNames 2>/dev/null | grep -oE "com\.velkaro\.app\.portable_[0-9a-f]+" | head -1)
+    [ -n "$name" ] || return 1
+    gdbus call --session --dest "$name" --object-path "/org/ayatana/NotificationItem/${name//./_}_main_tray" \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Title 2>/dev/null
+}
+check "its tray names it the portable copy" wait_until 10 bash -c "$(declare -f portable_title); portable_title | grep -q 'Velkaro (portable)'"
+stop_app
+APP_PID=$installed_pid
+check "and the installed program kept running" kill -0 "$installed_pid"
 stop_app
 rm "$scratch/portable/velkaro.portable"
 start_app
