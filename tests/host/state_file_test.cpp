@@ -8,7 +8,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <process.h>
-#include <tlhelp32.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -346,27 +345,42 @@ TEST_F(StateFileTest, StartupLanguageIsReadLeniently) {
 }
 
 #ifdef _WIN32
-// The id of the process that started this one, alive while the test runs.
-DWORD parent_process_id() {
-    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    DWORD parent = 0;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry))
-        if (entry.th32ProcessID == ::GetCurrentProcessId()) parent = entry.th32ParentProcessID;
-    ::CloseHandle(snapshot);
-    return parent;
-}
+// A process of this program held before its first instruction: alive, and
+// started now.
+class SuspendedChild {
+public:
+    SuspendedChild() {
+        wchar_t program[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!::CreateProcessW(program, nullptr, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                              &info_))
+            info_ = {};
+    }
+    ~SuspendedChild() {
+        if (info_.hProcess == nullptr) return;
+        ::TerminateProcess(info_.hProcess, 0);
+        ::CloseHandle(info_.hThread);
+        ::CloseHandle(info_.hProcess);
+    }
+    SuspendedChild(const SuspendedChild&) = delete;
+    SuspendedChild& operator=(const SuspendedChild&) = delete;
+    DWORD id() const { return info_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
 
 // A running process that started after a temporary was made is another
-// program that got a dead writer's id: the temporary goes.
+// program that got a dead writer's id: the temporary goes. One made after
+// the process started may be its own: it stays.
 TEST_F(StateFileTest, ATemporaryOlderThanTheProcessOfItsIdGoes) {
     ASSERT_TRUE(store.state_file_path());
-    const DWORD parent = parent_process_id();
-    if (parent == 0) GTEST_SKIP() << "no parent process to name";
-    const std::string fresh = "velkaro.json.tmp-" + std::to_string(parent) + "-1";
-    const std::string old = "velkaro.json.tmp-" + std::to_string(parent) + "-2";
+    SuspendedChild child;
+    ASSERT_NE(child.id(), 0u);
+    const std::string fresh = "velkaro.json.tmp-" + std::to_string(child.id()) + "-1";
+    const std::string old = "velkaro.json.tmp-" + std::to_string(child.id()) + "-2";
     for (const auto& name : {fresh, old}) write_text(folder + "/" + name, "x");
     {
         const std::wstring path = std::filesystem::path(folder + "/" + old).wstring();
