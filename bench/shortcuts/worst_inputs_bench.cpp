@@ -11,6 +11,7 @@
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/json_out.hpp"
 #include "host/shortcuts/icon_files.hpp"
+#include "host/shortcuts/icon_pipeline.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
 #include "host/shortcuts/path_rules.hpp"
 #include "host/state/state_json.hpp"
@@ -124,7 +125,7 @@ Bytes self_referencing_pe(std::size_t n) {
 
 void BM_PeIcon(benchmark::State& s) {
     const Bytes pe = s.range(0) ? self_referencing_pe(32000) : normal_pe();
-    for (auto _ : s) benchmark::DoNotOptimize(load_icon_from_bytes(pe, 0));
+    for (auto _ : s) benchmark::DoNotOptimize(load_icon_from_bytes(pe, 0, velkaro::kIconRenderSize));
     s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * pe.size()));
     s.SetLabel(s.range(0) ? "group directory naming itself, 32000 entries" : "one group, two sizes");
 }
@@ -146,7 +147,7 @@ void BM_IcoIcon(benchmark::State& s) {
         crafted.insert(crafted.end(), ico.begin() + 22, ico.end());
         ico = std::move(crafted);
     }
-    for (auto _ : s) benchmark::DoNotOptimize(load_icon_from_bytes(ico, 0));
+    for (auto _ : s) benchmark::DoNotOptimize(load_icon_from_bytes(ico, 0, velkaro::kIconRenderSize));
     s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * ico.size()));
     s.SetLabel(s.range(0) ? "65535 entries" : "one entry");
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <zlib.h>
 
+#include "host/shortcuts/icon_pipeline.hpp"
+
 namespace velkaro {
 namespace {
 
@@ -34,14 +36,6 @@ bool is_png(Bytes d) {
     return d.size() >= 8 && std::equal(sig, sig + 8, d.begin());
 }
 
-std::uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    if (pb <= pc) return static_cast<std::uint8_t>(b);
-    return static_cast<std::uint8_t>(c);
-}
-
 // Reads the directory entries shared by .ico files and group resources:
 // count entries of entry_size bytes starting at first.
 std::vector<IconDirEntry> read_entries(Bytes d, std::size_t first, std::size_t count, bool group) {
@@ -60,6 +54,12 @@ std::vector<IconDirEntry> read_entries(Bytes d, std::size_t first, std::size_t c
         out.push_back(e);
     }
     return out;
+}
+
+// The entries of an icon group resource; none when it is damaged.
+std::vector<IconDirEntry> group_entries(Bytes group) {
+    if (group.size() < 6 || le16(group, 2) != 1) return {};
+    return read_entries(group, 6, le16(group, 4), true);
 }
 
 int entry_depth(const IconDirEntry& e) {
@@ -231,7 +231,7 @@ std::expected<std::vector<ResEntry>, std::string> type_entries(const PeResources
 
 // The image a large-icon request at index gets from an opened PE file: one
 // pass over the group names, then only the chosen group's entries.
-std::expected<BgraImage, std::string> load_pe_icon(const PeResources& pe, std::int32_t index) {
+std::expected<BgraImage, std::string> load_pe_icon(const PeResources& pe, std::int32_t index, int want) {
     auto names = type_entries(pe, kRtGroupIcon);
     if (!names) return Err(names.error());
     const ResEntry* group = nullptr;
@@ -244,9 +244,8 @@ std::expected<BgraImage, std::string> load_pe_icon(const PeResources& pe, std::i
     }
     if (group == nullptr) return Err("icon resource not found");
     std::vector<IconDirEntry> entries;
-    auto data = resource_data(pe, *group);
-    if (data && data->size() >= 6 && le16(*data, 2) == 1) entries = read_entries(*data, 6, le16(*data, 4), true);
-    const int pick = choose_icon_entry(entries);
+    if (auto data = resource_data(pe, *group)) entries = group_entries(*data);
+    const int pick = choose_icon_entry(entries, want);
     if (pick < 0) return Err("icon resource is empty");
     auto icons = type_entries(pe, kRtIcon);
     if (!icons) return Err(icons.error());
@@ -264,20 +263,32 @@ std::expected<BgraImage, std::string> load_pe_icon(const PeResources& pe, std::i
 
 int choose_icon_entry(std::span<const IconDirEntry> entries, int want) {
     int best = -1;
+    auto reaches = [want](const IconDirEntry& e) { return e.width >= want && e.height >= want; };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
         if (best < 0) { best = static_cast<int>(i); continue; }
         const auto& b = entries[static_cast<std::size_t>(best)];
-        const int de = std::abs(e.width - want) + std::abs(e.height - want);
-        const int db = std::abs(b.width - want) + std::abs(b.height - want);
-        if (de != db) { if (de < db) best = static_cast<int>(i); continue; }
-        if (e.width + e.height != b.width + b.height) {
-            if (e.width + e.height > b.width + b.height) best = static_cast<int>(i);
+        if (reaches(e) != reaches(b)) {
+            if (reaches(e)) best = static_cast<int>(i);
+            continue;
+        }
+        const int se = e.width + e.height, sb = b.width + b.height;
+        if (se != sb) {
+            // Both reach want: the smaller one; neither does: the larger one.
+            if (reaches(e) ? se < sb : se > sb) best = static_cast<int>(i);
             continue;
         }
         if (std::abs(entry_depth(e) - 32) < std::abs(entry_depth(b) - 32)) best = static_cast<int>(i);
     }
     return best;
+}
+
+std::optional<std::pair<int, int>> icon_group_best_size(Bytes group, int want) {
+    const auto entries = group_entries(group);
+    const int pick = choose_icon_entry(entries, want);
+    if (pick < 0) return std::nullopt;
+    const auto& e = entries[static_cast<std::size_t>(pick)];
+    return std::pair{e.width, e.height};
 }
 
 std::expected<BgraImage, std::string> decode_png(Bytes d) {
@@ -508,9 +519,7 @@ std::expected<std::vector<IconGroup>, std::string> read_pe_icon_groups(Bytes d) 
         IconGroup g;
         g.named = n.named;
         g.id = n.id;
-        auto data = resource_data(*pe, n);
-        if (data && data->size() >= 6 && le16(*data, 2) == 1)
-            g.entries = read_entries(*data, 6, le16(*data, 4), true);
+        if (auto data = resource_data(*pe, n)) g.entries = group_entries(*data);
         groups.push_back(std::move(g));
     }
     return groups;
@@ -533,13 +542,13 @@ std::expected<PeSectionRange, std::string> pe_resource_range(Bytes head) {
 }
 
 std::expected<BgraImage, std::string> load_pe_icon_from_parts(Bytes head, Bytes section, std::uint64_t section_offset,
-                                                               std::int32_t index) {
+                                                               std::int32_t index, int want) {
     auto pe = open_pe(head, section, static_cast<std::size_t>(section_offset));
     if (!pe) return Err(pe.error());
-    return load_pe_icon(*pe, index);
+    return load_pe_icon(*pe, index, want);
 }
 
-std::expected<BgraImage, std::string> load_icon_from_bytes(Bytes d, std::int32_t index) {
+std::expected<BgraImage, std::string> load_icon_from_bytes(Bytes d, std::int32_t index, int want) {
     if (is_png(d)) {
         if (index != 0) return Err("icon resource not found");
         return decode_png(d);
@@ -552,14 +561,14 @@ std::expected<BgraImage, std::string> load_icon_from_bytes(Bytes d, std::int32_t
         std::vector<IconDirEntry> usable;
         for (const auto& e : *entries)
             if (e.bytes > 0 && fits(d, e.offset_or_id, e.bytes)) usable.push_back(e);
-        const int pick = choose_icon_entry(usable);
+        const int pick = choose_icon_entry(usable, want);
         if (pick < 0) return Err("icon resource is empty");
         const auto& e = usable[static_cast<std::size_t>(pick)];
         return decode_icon_image(d.subspan(e.offset_or_id, e.bytes));
     }
     auto pe = open_pe(d);
     if (!pe) return Err(pe.error());
-    return load_pe_icon(*pe, index);
+    return load_pe_icon(*pe, index, want);
 }
 
 BgraImage resample(const BgraImage& src, int width, int height) {

@@ -4,6 +4,8 @@
 // resources of PE executables and DLLs. Any byte sequence is safe input.
 #include <cstdint>
 #include <expected>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,10 +33,11 @@ struct IconDirEntry {
     std::uint32_t offset_or_id = 0;  // file offset (.ico) or RT_ICON id (group)
 };
 
-// Index of the entry a 32 x 32 "large icon" request gets: the smallest sum
-// of width and height differences, then the larger size, then the colour
-// depth nearest 32 bits, then the first. -1 for an empty list.
-int choose_icon_entry(std::span<const IconDirEntry> entries, int want = 32);
+// Index of the entry that draws best at want pixels: the smallest one whose
+// sides both reach want (shrinking loses nothing), else the largest one (the
+// source has nothing bigger); among equal sizes the colour depth nearest 32
+// bits, then the first. -1 for an empty list.
+int choose_icon_entry(std::span<const IconDirEntry> entries, int want);
 
 std::expected<BgraImage, std::string> decode_png(std::span<const std::uint8_t> data);
 // A bitmap icon image: header, palette, colour rows and AND mask.
@@ -68,13 +71,20 @@ std::expected<PeSectionRange, std::string> pe_resource_range(std::span<const std
 // and the bytes of the file from section_offset on (its resource section).
 std::expected<BgraImage, std::string> load_pe_icon_from_parts(std::span<const std::uint8_t> head,
                                                                std::span<const std::uint8_t> section,
-                                                               std::uint64_t section_offset, std::int32_t index);
+                                                               std::uint64_t section_offset, std::int32_t index,
+                                                               int want);
 
-// The image a large-icon request at index gets from a file's bytes, in the
-// way ExtractIconEx counts: an .ico or PNG file has only index 0; in a PE
-// file a non-negative index counts groups, a negative one names the group
-// resource id -index.
-std::expected<BgraImage, std::string> load_icon_from_bytes(std::span<const std::uint8_t> data, std::int32_t index);
+// The image of the icon at index that draws best at want pixels, from a
+// file's bytes, with the indexes counted as ExtractIconEx counts them: an
+// .ico or PNG file has only index 0; in a PE file a non-negative index
+// counts groups, a negative one names the group resource id -index.
+std::expected<BgraImage, std::string> load_icon_from_bytes(std::span<const std::uint8_t> data, std::int32_t index,
+                                                           int want);
+
+// The size of the entry choose_icon_entry picks from an icon group resource
+// (the bytes of one RT_GROUP_ICON, as the system's resource calls hand them
+// out); nothing for a damaged or empty group.
+std::optional<std::pair<int, int>> icon_group_best_size(std::span<const std::uint8_t> group, int want);
 
 // The image resampled to width x height (area average on premultiplied
 // colour).

@@ -108,7 +108,7 @@ bool is_pe_head(std::string_view h) { return h.size() >= 2 && h[0] == 'M' && h[1
 
 // The image for an icon candidate read from the file itself: .ico and PNG
 // files whole, programs and libraries by their headers and resource section.
-std::expected<BgraImage, std::string> read_icon_file(const std::string& path, std::int32_t index) {
+std::expected<BgraImage, std::string> read_icon_file(const std::string& path, std::int32_t index, int want) {
     struct stat st {};
     auto opened = open_regular(path, st);
     if (!opened) return std::unexpected(opened.error());
@@ -119,7 +119,7 @@ std::expected<BgraImage, std::string> read_icon_file(const std::string& path, st
         if (static_cast<std::uint64_t>(st.st_size) > kMaxIconFileBytes) return std::unexpected(os_error_text(EFBIG));
         auto whole = read_range(fd.get(), 0, kMaxIconFileBytes);
         if (!whole) return std::unexpected(whole.error());
-        return load_icon_from_bytes(as_bytes(*whole), index);
+        return load_icon_from_bytes(as_bytes(*whole), index, want);
     }
     if (!is_pe_head(*head)) return std::unexpected(std::string("not an icon source"));
     auto range = pe_resource_range(as_bytes(*head));
@@ -127,7 +127,7 @@ std::expected<BgraImage, std::string> read_icon_file(const std::string& path, st
     if (range->size > kMaxResourceSectionBytes) return std::unexpected(os_error_text(EFBIG));
     auto section = read_range(fd.get(), range->offset, static_cast<std::size_t>(range->size));
     if (!section) return std::unexpected(section.error());
-    return load_pe_icon_from_parts(as_bytes(*head), as_bytes(*section), range->offset, index);
+    return load_pe_icon_from_parts(as_bytes(*head), as_bytes(*section), range->offset, index, want);
 }
 
 // Relative paths are made absolute against the host's folder, so that a
@@ -166,12 +166,22 @@ std::string parent_of(const std::string& absolute_path) {
     return p.substr(0, slash);
 }
 
-// The shell-icon stand-in: the icon theme's generic icon for the file.
-std::expected<std::string, std::string> theme_icon_data_url(const std::string& path, int size) {
+// An image drawn at the size it is stored at for a request of want pixels.
+std::expected<std::string, std::string> stored_icon_data_url(const BgraImage& image, int want) {
+    const IconSize draw = icon_draw_size(IconSize{image.width, image.height}, want);
+    BgraImage drawn = resample(image, draw.width, draw.height);
+    return bgra_to_data_url(draw.width, draw.height, std::move(drawn.pixels));
+}
+
+// The shell-icon stand-in: the icon theme's generic icon for the file, its
+// smallest image that reaches want, else its largest.
+std::expected<std::string, std::string> theme_icon_data_url(const std::string& path, int want) {
     std::string dirs = environment_variable("XDG_DATA_DIRS").value_or("");
     if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
     const bool executable = ::access(path.c_str(), X_OK) == 0;
     const char* name = executable ? "application-x-executable" : "text-x-generic";
+    static constexpr int kThemeSizes[] = {16, 24, 32, 48, 64, 96, 128, 256};
+    std::optional<BgraImage> best;
     std::size_t start = 0;
     while (start <= dirs.size()) {
         std::size_t end = dirs.find(':', start);
@@ -180,18 +190,20 @@ std::expected<std::string, std::string> theme_icon_data_url(const std::string& p
         start = end + 1;
         if (dir.empty() || dir[0] != '/') continue;
         for (const char* theme : {"Adwaita", "hicolor"}) {
-            const std::string file = dir + "/icons/" + theme + "/" + std::to_string(size) + "x" +
-                                     std::to_string(size) + "/mimetypes/" + name + ".png";
-            auto bytes = read_whole_file(file, kMaxIconFileBytes);
-            if (!bytes) continue;
-            auto image = decode_png(as_bytes(*bytes));
-            if (!image) continue;
-            const IconSize draw = icon_render_size(IconSize{size, size}, true);
-            BgraImage drawn = resample(*image, draw.width, draw.height);
-            return bgra_to_data_url(draw.width, draw.height, std::move(drawn.pixels));
+            for (int size : kThemeSizes) {
+                if (best && best->width >= want) break;
+                if (best && size <= best->width) continue;
+                const std::string file = dir + "/icons/" + theme + "/" + std::to_string(size) + "x" +
+                                         std::to_string(size) + "/mimetypes/" + name + ".png";
+                auto bytes = read_whole_file(file, kMaxIconFileBytes);
+                if (!bytes) continue;
+                auto image = decode_png(as_bytes(*bytes));
+                if (image && (!best || image->width > best->width)) best = std::move(*image);
+            }
         }
     }
-    return std::unexpected(std::string("shell returned no icon"));
+    if (!best) return std::unexpected(std::string("shell returned no icon"));
+    return stored_icon_data_url(*best, want);
 }
 
 }  // namespace
@@ -203,17 +215,10 @@ std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& p
 }
 
 std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate) {
-    if (auto image = read_icon_file(candidate.path, candidate.index)) {
-        // A large-icon request gets an icon of 32 x 32 pixels, whatever the
-        // size of the chosen image; a 1-bit icon has only its mask, twice as
-        // high.
-        const IconSize bitmap{kDefaultIconSize, image->has_color ? kDefaultIconSize : 2 * kDefaultIconSize};
-        const IconSize draw = icon_render_size(bitmap, image->has_color);
-        BgraImage drawn = resample(*image, draw.width, draw.height);
-        if (auto url = bgra_to_data_url(draw.width, draw.height, std::move(drawn.pixels))) return *url;
+    if (auto image = read_icon_file(candidate.path, candidate.index, kIconRenderSize)) {
+        if (auto url = stored_icon_data_url(*image, kIconRenderSize)) return *url;
     }
-    if (auto url = theme_icon_data_url(candidate.path, 32)) return *url;
-    return theme_icon_data_url(candidate.path, 16);
+    return theme_icon_data_url(candidate.path, kIconRenderSize);
 }
 
 Status launch_target(const std::string& target, const std::string& arguments,

@@ -1,5 +1,6 @@
 // The Windows host's side of the shortcut services: the shell's link object,
-// the shell's icons drawn through GDI, ShellExecuteW and explorer.exe, and
+// icons extracted by the shell at the size they are stored at and drawn
+// through GDI, ShellExecuteW and explorer.exe, and
 // reg.exe for the Run value.
 #include "host/shortcuts/shortcut_platform.hpp"
 
@@ -10,7 +11,9 @@
 
 #include <vector>
 
+#include "host/shortcuts/icon_files.hpp"
 #include "host/shortcuts/icon_pipeline.hpp"
+#include "host/system/files.hpp"
 #include "host/system/com_error.hpp"
 #include "host/system/environment.hpp"
 #include "host/system/os_error.hpp"
@@ -139,27 +142,91 @@ std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& p
     return fields;
 }
 
+namespace {
+
+// .ico files stay well below this; anything larger is no icon file.
+constexpr std::size_t kMaxIconFileBytes = 16u << 20;
+
+// The resource names of a module's icon groups, in the order the system
+// enumerates them (named groups first, then ids ascending): the order the
+// icon indexes count in.
+BOOL CALLBACK collect_group_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) {
+    auto* names = reinterpret_cast<std::vector<std::wstring>*>(list);
+    // An id travels as "#id", which the resource calls take as well.
+    names->push_back(IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<std::uintptr_t>(name))
+                                          : std::wstring(name));
+    return names->size() < 65536;
+}
+
+// The size of the image the icon at index has that draws best at want
+// pixels: from the icon group resource of a program or library (loaded as
+// data, never run), or from an .ico file's directory. Nothing when the file
+// has no such icon.
+std::optional<std::pair<int, int>> best_image_size(const std::wstring& path, const std::string& utf8_path,
+                                                   std::int32_t index, int want) {
+    win::Library module(::LoadLibraryExW(path.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (module) {
+        std::vector<std::wstring> names;
+        ::EnumResourceNamesW(module.get(), RT_GROUP_ICON, collect_group_name, reinterpret_cast<LONG_PTR>(&names));
+        std::wstring name;
+        if (index >= 0 && static_cast<std::size_t>(index) < names.size())
+            name = names[static_cast<std::size_t>(index)];
+        else if (index < 0)
+            name = L"#" + std::to_wstring(-static_cast<std::int64_t>(index));
+        if (name.empty()) return std::nullopt;
+        HRSRC found = ::FindResourceW(module.get(), name.c_str(), RT_GROUP_ICON);
+        if (found == nullptr) return std::nullopt;
+        HGLOBAL loaded = ::LoadResource(module.get(), found);
+        const void* data = loaded ? ::LockResource(loaded) : nullptr;
+        if (data == nullptr) return std::nullopt;
+        return icon_group_best_size({static_cast<const std::uint8_t*>(data), ::SizeofResource(module.get(), found)},
+                                    want);
+    }
+    if (index != 0) return std::nullopt;
+    auto bytes = read_whole_file(utf8_path, kMaxIconFileBytes);
+    if (!bytes) return std::nullopt;
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    auto entries = read_ico_directory(data);
+    if (!entries) return std::nullopt;
+    const int pick = choose_icon_entry(*entries, want);
+    if (pick < 0) return std::nullopt;
+    const auto& e = (*entries)[static_cast<std::size_t>(pick)];
+    return std::pair{e.width, e.height};
+}
+
+}  // namespace
+
+// SHDefExtractIconW, of the shell's three ways to a large icon, is the one
+// that honours the icon location and index a link names, and it draws the
+// resource's best image at the size asked for with the system's own icon
+// scaling. IShellItemImageFactory answers the item's own image (a thumbnail
+// for a picture, the default icon for a program) and has no index; the jumbo
+// image list holds the icons of file types at 256 pixels and pads an icon
+// with small images only into the corner of that square. The size asked for
+// comes from the resource's directory, so a source with small images only is
+// extracted at its own size instead of being enlarged.
 std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate) {
     auto wide = utf8_to_wide(candidate.path);
     if (!wide) return std::unexpected(std::string("path is no text"));
     win::ComApartment apartment;  // SHGetFileInfoW asks for COM on its thread
     std::expected<std::string, std::string> url = std::unexpected(std::string("icon resource not found"));
-    HICON large = nullptr;
-    HICON small = nullptr;
-    if (::ExtractIconExW(wide->c_str(), candidate.index, &large, &small, 1) != 0) {
-        win::Icon large_icon(valid_icon(large) ? large : nullptr);
-        win::Icon small_icon(valid_icon(small) ? small : nullptr);
-        const HICON taken = large_icon ? large_icon.get() : small_icon.get();
-        url = taken ? icon_to_data_url(taken) : std::unexpected(std::string("icon resource is empty"));
-        if (url) return url;
-        if (taken) {
-            if (auto small_url = shell_icon_data_url(*wide, SHGFI_SMALLICON)) return small_url;
-            return url;
+    if (auto natural = best_image_size(*wide, candidate.path, candidate.index, kIconRenderSize)) {
+        const IconSize draw = icon_draw_size(IconSize{natural->first, natural->second});
+        const int side = std::max(draw.width, draw.height);
+        HICON extracted = nullptr;
+        const HRESULT hr = ::SHDefExtractIconW(wide->c_str(), candidate.index, 0, &extracted, nullptr,
+                                               static_cast<UINT>(MAKELONG(side, side)));
+        win::Icon icon(valid_icon(extracted) ? extracted : nullptr);
+        if (SUCCEEDED(hr) && icon) {
+            url = icon_to_data_url(icon.get());
+            if (url) return url;
         }
     }
     // No icon resource at that index: the shell's own icon for the file.
     if (auto shell_url = shell_icon_data_url(*wide, SHGFI_LARGEICON)) return shell_url;
-    return shell_icon_data_url(*wide, SHGFI_SMALLICON);
+    if (auto small_url = shell_icon_data_url(*wide, SHGFI_SMALLICON)) return small_url;
+    return url;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/shortcuts/icon_files.hpp"
+#include "host/shortcuts/icon_pipeline.hpp"
 
 namespace {
 
@@ -20,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Index 0, and one more that the input's length picks: a group count or,
     // negative, a group id. No byte is taken for it, so seeds stay files.
     const std::int32_t index = static_cast<std::int32_t>(size % 7) - 3;
-    check(velkaro::load_icon_from_bytes(bytes, 0));
-    check(velkaro::load_icon_from_bytes(bytes, index));
+    check(velkaro::load_icon_from_bytes(bytes, 0, velkaro::kIconRenderSize));
+    check(velkaro::load_icon_from_bytes(bytes, index, velkaro::kIconRenderSize));
     if (auto range = velkaro::pe_resource_range(bytes); range && range->offset <= bytes.size()) {
         const auto section = bytes.subspan(static_cast<std::size_t>(range->offset));
         check(velkaro::load_pe_icon_from_parts(bytes.first(bytes.size() < 65536 ? bytes.size() : 65536),

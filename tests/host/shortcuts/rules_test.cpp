@@ -12,6 +12,7 @@
 #include "host/shortcuts/link_fields.hpp"
 #include "host/shortcuts/path_rules.hpp"
 #include "host/system/command_line.hpp"
+#include "icon_images.hpp"
 
 namespace velkaro {
 namespace {
@@ -250,6 +251,29 @@ TEST(IconTail, RenderSizeFollowsTheBitmap) {
     for (const auto& [bitmap, color, expected] : cases) EXPECT_EQ(icon_render_size(bitmap, color), expected);
 }
 
+TEST(IconTail, DrawSizeShrinksToTheStoredSizeAndNeverEnlarges) {
+    const std::tuple<IconSize, int, IconSize> cases[] = {
+        {{256, 256}, 128, {128, 128}},
+        {{512, 512}, 128, {128, 128}},
+        {{128, 128}, 128, {128, 128}},
+        {{48, 48}, 128, {48, 48}},     // a small source stays small
+        {{8, 8}, 128, {16, 16}},       // the state file's smallest
+        {{256, 128}, 128, {128, 64}},  // the shape is kept
+        {{300, 2}, 128, {128, 16}},
+        {{0, 48}, 128, {32, 32}},      // no readable size: the default
+    };
+    for (const auto& [natural, want, expected] : cases) EXPECT_EQ(icon_draw_size(natural, want), expected);
+}
+
+TEST(IconTail, TransparentPixelsLoseTheirColourOnly) {
+    // B, G, R, A: a hidden colour under alpha 0, then a visible pixel.
+    auto url = bgra_to_data_url(2, 1, {10, 20, 30, 0, 40, 50, 60, 255});
+    ASSERT_TRUE(url);
+    auto png = test::png_of_data_url(*url);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(png->pixels, (std::vector<std::uint8_t>{0, 0, 0, 0, 40, 50, 60, 255}));
+}
+
 TEST(IconTail, AlphaRepairOnlyWhenNoPixelHasAlpha) {
     // B, G, R, A per pixel.
     std::vector<std::uint8_t> no_alpha = {10, 20, 30, 0, 0, 0, 0, 0, 0, 0, 5, 0};
@@ -307,11 +331,24 @@ std::vector<std::uint8_t> decode_plain_png(const std::vector<std::uint8_t>& png,
     uLongf raw_size = raw.size();
     EXPECT_EQ(uncompress(raw.data(), &raw_size, idat.data(), idat.size()), Z_OK);
     EXPECT_EQ(raw_size, raw.size());
+    // Each row's filter undone as the PNG standard defines them.
     std::vector<std::uint8_t> pixels;
+    const std::size_t stride = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * (w * 4 + 1);
-        EXPECT_EQ(raw[row], 0);
-        pixels.insert(pixels.end(), raw.begin() + row + 1, raw.begin() + row + 1 + w * 4);
+        const std::size_t row = static_cast<std::size_t>(y) * (stride + 1);
+        const std::uint8_t filter = raw[row];
+        EXPECT_LE(filter, 4);
+        const std::size_t base = pixels.size();
+        for (std::size_t x = 0; x < stride; ++x) {
+            const int a = x >= 4 ? pixels[base + x - 4] : 0;
+            const int b = y > 0 ? pixels[base - stride + x] : 0;
+            const int c = y > 0 && x >= 4 ? pixels[base - stride + x - 4] : 0;
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            const int predicted[] = {0, a, b, (a + b) / 2, paeth};
+            pixels.push_back(static_cast<std::uint8_t>(raw[row + 1 + x] + predicted[filter % 5]));
+        }
     }
     return pixels;
 }

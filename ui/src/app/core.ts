@@ -13,6 +13,7 @@ import {
   type ShortcutRecord,
 } from '../model/types';
 import type { Dialogs } from './dialogs';
+import { refreshSmallIcons } from './iconRefresh';
 
 export const TOAST_MS = 3200;
 /** A toast that offers Undo stays long enough to be read and acted on. */
@@ -261,19 +262,11 @@ export function createCore(deps: Deps) {
   }
 
   async function refreshShortcutIcon(entry: ShortcutRecord): Promise<boolean> {
-    try {
-      const url = await invoke<string>('extract_icon_data', {
-        iconPath: entry.iconPath,
-        targetPath: entry.targetPath,
-        iconIndex: entry.iconIndex,
-      });
-      if (typeof url !== 'string' || url === '') return false;
-      entry.iconDataUrl = url;
-      entry.updatedAt = nowIso();
-      return true;
-    } catch {
-      return false;
-    }
+    const url = await extractIcon(entry);
+    if (url === null) return false;
+    entry.iconDataUrl = url;
+    entry.updatedAt = nowIso();
+    return true;
   }
 
   /** Fetches icons one request at a time; answers whether any entry received one. */
@@ -286,8 +279,24 @@ export function createCore(deps: Deps) {
     return changed;
   }
 
+  async function extractIcon(entry: ShortcutRecord): Promise<string | null> {
+    try {
+      const url = await invoke<string>('extract_icon_data', {
+        iconPath: entry.iconPath,
+        targetPath: entry.targetPath,
+        iconIndex: entry.iconIndex,
+      });
+      return typeof url === 'string' && url !== '' ? url : null;
+    } catch {
+      return null;
+    }
+  }
+
+  /** Missing icons, then icons stored smaller than today's size; one save for both. */
   async function hydrateMissingShortcutIcons(): Promise<void> {
-    if (await fetchMissingIcons(state.data.shortcuts)) await saveState();
+    const missing = await fetchMissingIcons(state.data.shortcuts);
+    const refreshed = await refreshSmallIcons(state.data.shortcuts, extractIcon);
+    if (missing || refreshed) await saveState();
   }
 
   return {
