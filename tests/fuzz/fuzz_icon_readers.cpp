@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(velkaro::load_pe_icon_from_parts(bytes.first(bytes.size() < 65536 ? bytes.size() : 65536),
                                                section.first(section.size() < range->size ? section.size()
                                                                                           : static_cast<std::size_t>(range->size)),
-                                               range->offset, index));
+                                               range->offset, index, velkaro::kIconRenderSize));
     }
     return 0;
 }

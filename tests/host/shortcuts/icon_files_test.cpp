@@ -9,6 +9,7 @@
 #include "host/shortcuts/icon_pipeline.hpp"
 #include "host/shortcuts/shortcut_platform.hpp"
 #include "icon_images.hpp"
+#include "png_data_url.hpp"
 #include "test_support.hpp"
 
 namespace velkaro {

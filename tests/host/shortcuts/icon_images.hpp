@@ -1,12 +1,9 @@
 #pragma once
 // Small icon images and PE files built for tests, each showing one rule.
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "host/shortcuts/icon_files.hpp"
 
 namespace velkaro::test {
 
@@ -37,8 +34,5 @@ std::vector<std::uint8_t> make_pe(const std::vector<PeResource>& resources);
 
 // A group icon directory naming RT_ICON ids.
 std::vector<std::uint8_t> make_group(const std::vector<std::pair<IcoImage, std::uint16_t>>& entries);
-
-// The image a "data:image/png;base64," URL holds, decoded by our reader.
-std::expected<BgraImage, std::string> png_of_data_url(const std::string& url);
 
 }  // namespace velkaro::test

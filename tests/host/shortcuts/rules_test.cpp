@@ -13,6 +13,7 @@
 #include "host/shortcuts/path_rules.hpp"
 #include "host/system/command_line.hpp"
 #include "icon_images.hpp"
+#include "png_data_url.hpp"
 
 namespace velkaro {
 namespace {
