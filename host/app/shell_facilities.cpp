@@ -74,7 +74,7 @@ void register_shell_facilities(CommandTable& table, Shell& shell) {
     table.add("shell.choose_shortcut_file", {{"title", ArgType::Text}, {"filterName", ArgType::Text}},
               [&shell](Args& a) -> Result<std::string> {
                   Result<std::optional<std::string>> chosen =
-                      shell.choose_file(FileChooserRequest{a.text(0), a.text(1), "lnk"});
+                      shell.choose_file(FileChooserRequest{a.text(0), a.text(1), {"lnk", "url"}});
                   if (!chosen) return fail(chosen.error());
                   return *chosen ? json_string(**chosen) : json_null();
               });

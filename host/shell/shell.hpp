@@ -89,8 +89,8 @@ struct TrayConfig {
 // What the platform's file chooser offers: one file to open, of one kind.
 struct FileChooserRequest {
     std::string title;
-    std::string filter_name;                // e.g. "Windows shortcuts (*.lnk)"
-    std::string extension;                  // without the dot, matched ignoring case
+    std::string filter_name;                // e.g. "Shortcuts (*.lnk, *.url)"
+    std::vector<std::string> extensions;    // without the dot, matched ignoring case
 };
 
 class Shell {

@@ -97,14 +97,20 @@ SplitPath split(std::string_view p) {
 
 }  // namespace
 
-bool has_lnk_extension(std::string_view path) {
+bool has_extension(std::string_view path, std::string_view lower_extension) {
     const std::string_view name = last_component(path);
     const std::size_t dot = extension_dot(name);
     if (dot == std::string_view::npos) return false;
     const std::string_view ext = name.substr(dot + 1);
-    return ext.size() == 3 && ascii_lower(ext[0]) == 'l' && ascii_lower(ext[1]) == 'n' &&
-           ascii_lower(ext[2]) == 'k';
+    if (ext.size() != lower_extension.size()) return false;
+    for (std::size_t i = 0; i < ext.size(); ++i)
+        if (ascii_lower(ext[i]) != lower_extension[i]) return false;
+    return true;
 }
+
+bool has_lnk_extension(std::string_view path) { return has_extension(path, "lnk"); }
+
+bool has_url_extension(std::string_view path) { return has_extension(path, "url"); }
 
 bool same_shortcut_path(std::string_view a, std::string_view b) { return split(a) == split(b); }
 

@@ -9,6 +9,10 @@ namespace velkaro {
 // folding. Both / and \ separate; trailing separators and trailing "."
 // components are ignored; ".lnk" and ".." have no extension.
 bool has_lnk_extension(std::string_view path);
+// The same test for another extension, given in lower case without the dot.
+bool has_extension(std::string_view path, std::string_view lower_extension);
+// An Internet shortcut's extension, "url", by the same rules.
+bool has_url_extension(std::string_view path);
 
 // The same path written in two ways: component by component, / and \ alike,
 // repeated and trailing separators and inner "." ignored, drive letters

@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/core/result.hpp"
 #include "host/shortcuts/icon_source.hpp"
@@ -15,6 +16,17 @@ namespace velkaro {
 // The link's fields, or the detail for err.read_shortcut (the COM error text
 // on Windows, the reader's reason or the OS error text elsewhere).
 std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path);
+
+// Text in the system's code page (for files that are not UTF-8) as UTF-8.
+std::string system_code_page_to_utf8(std::string_view bytes);
+
+// Whether the desktop has a handler registered for this URL scheme (lower
+// case, without the colon).
+bool url_scheme_registered(const std::string& scheme);
+
+// Opens the address with the desktop's default handler for it; answers once
+// the system accepted the start. Error: the localized text.
+Status open_url(const std::string& url);
 
 // The attempts for one icon candidate: the data URL, or an internal reason.
 std::expected<std::string, std::string> candidate_icon_data_url(const IconCandidate& candidate);

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include "host/shortcuts/autostart_entry.hpp"
 #include "host/shortcuts/icon_files.hpp"
 #include "host/shortcuts/icon_pipeline.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
+#include "host/shortcuts/url_shortcut.hpp"
 #include "host/system/command_line.hpp"
 #include "host/system/environment.hpp"
 #include "host/system/files.hpp"
@@ -238,6 +241,21 @@ Status launch_target(const std::string& target, const std::string& arguments,
         child.program = "xdg-open";
     }
     if (!start_detached(child)) return fail(localize("err.launch_failed"));
+    return {};
+}
+
+std::string system_code_page_to_utf8(std::string_view bytes) { return windows_1252_to_utf8(bytes); }
+
+bool url_scheme_registered(const std::string& scheme) {
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+    if (handler == nullptr) return false;
+    g_object_unref(handler);
+    return true;
+}
+
+Status open_url(const std::string& url) {
+    // The desktop's opener hands the address to the scheme's default handler.
+    if (!start_detached(ChildSpec{"xdg-open", {url}, {}})) return fail(localize("err.launch_failed"));
     return {};
 }
 

@@ -262,6 +262,36 @@ Status launch_target(const std::string& target, const std::string& arguments,
     return {};
 }
 
+std::string system_code_page_to_utf8(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return {};
+    const int size = static_cast<int>(bytes.size());
+    const int units = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    if (units <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), units);
+    return wide_to_utf8(wide);
+}
+
+bool url_scheme_registered(const std::string& scheme) {
+    // A URL handler is a class key of the scheme's name with a "URL Protocol" value.
+    const std::optional<std::wstring> name = utf8_to_wide(scheme);
+    if (!name || name->empty()) return false;
+    HKEY opened = nullptr;
+    if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, name->c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+    win::RegKey key(opened);
+    return ::RegQueryValueExW(key.get(), L"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+Status open_url(const std::string& url) {
+    const std::optional<std::wstring> wide = utf8_to_wide(url);
+    if (!wide) return fail(localize("err.launch_failed"));
+    win::ComApartment apartment;  // the scheme's handler may be a COM one
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", wide->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) return fail(localize("err.launch_failed"));
+    return {};
+}
+
 Result<bool> launch_target_elevated(const std::string& target, const std::string& arguments,
                                     const std::optional<std::string>& working_directory) {
     Result<ShellStart> start = shell_start_of(target, arguments, working_directory);

@@ -3,6 +3,7 @@
 #include "host/shortcuts/icon_source.hpp"
 #include "host/shortcuts/path_rules.hpp"
 #include "host/shortcuts/shortcut_platform.hpp"
+#include "host/shortcuts/url_shortcut.hpp"
 #include "host/state/state_file.hpp"
 #include "host/system/files.hpp"
 #include "host/system/os_error.hpp"
@@ -29,12 +30,33 @@ bool holds_nul(std::initializer_list<std::string_view> texts) {
     return false;
 }
 
+bool is_shortcut_file(std::string_view path) { return has_lnk_extension(path) || has_url_extension(path); }
+
+// A stored target that is an address rather than a path: it has a scheme
+// (a drive letter is none).
+bool is_address(std::string_view target) { return url_scheme(target).has_value(); }
+
+Result<ShortcutInfo> parse_url_shortcut(const std::string& path) {
+    auto bytes = read_whole_file(path, kMaxUrlFileBytes);
+    if (!bytes) return fail(localize_with("err.read_shortcut", bytes.error()));
+    auto shortcut = read_url_shortcut({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()},
+                                      system_code_page_to_utf8);
+    if (!shortcut) return fail(localize_with("err.read_shortcut", shortcut.error()));
+    if (!url_launch_allowed(shortcut->url, url_scheme_registered))
+        return fail(localize_with("err.url_scheme", url_scheme(shortcut->url).value_or(shortcut->url)));
+    ShortcutInfo info = shortcut_info_from_url(path, *shortcut);
+    // Only the named icon file: the address is never taken for a path.
+    info.iconDataUrl = extract_icon_data_url(info.iconPath, "", info.iconIndex).value_or("");
+    return info;
+}
+
 }  // namespace
 
 Result<ShortcutInfo> parse_shortcut(const std::string& path) {
     if (holds_nul({path})) return fail(localize("err.path_nul"));
-    if (!has_lnk_extension(path)) return fail(localize("err.lnk_only"));
+    if (!is_shortcut_file(path)) return fail(localize("err.lnk_only"));
     if (!entry_present(path)) return fail(localize("msg.shortcut_gone"));
+    if (has_url_extension(path)) return parse_url_shortcut(path);
     auto fields = read_shortcut_fields(path);
     if (!fields) return fail(localize_with("err.read_shortcut", fields.error()));
     ShortcutInfo info = shortcut_info_from_fields(path, *fields);
@@ -53,7 +75,7 @@ Result<std::string> extract_icon_data_url(const std::string& icon_path, const st
 
 Result<DeleteResult> delete_shortcut_file(const std::string& path, const std::string& expected_path) {
     if (holds_nul({path, expected_path})) return fail(localize("err.path_nul"));
-    if (!has_lnk_extension(path) || !has_lnk_extension(expected_path)) return fail(localize("err.lnk_only"));
+    if (!is_shortcut_file(path) || !is_shortcut_file(expected_path)) return fail(localize("err.lnk_only"));
     if (!same_shortcut_path(path, expected_path)) return fail(localize("err.delete_path_mismatch"));
     auto kind = entry_kind(path);
     if (!kind || *kind == EntryKind::Missing) return DeleteResult{false, localize("msg.shortcut_gone")};
@@ -74,13 +96,11 @@ struct LaunchPlan {
     std::string warning;
 };
 
-Result<LaunchPlan> plan_launch(const StateStore& store, std::string_view shortcut_id) {
-    auto record = store.find_shortcut(shortcut_id);
-    if (!record) return fail(record.error());
-    if (holds_nul({record->targetPath, record->arguments, record->workingDirectory}))
+Result<LaunchPlan> plan_launch(ShortcutRecord record) {
+    if (holds_nul({record.targetPath, record.arguments, record.workingDirectory}))
         return fail(localize("err.path_nul"));
-    if (!entry_present(record->targetPath)) return fail(localize("err.target_missing"));
-    LaunchPlan plan{std::move(*record), std::nullopt, {}};
+    if (!entry_present(record.targetPath)) return fail(localize("err.target_missing"));
+    LaunchPlan plan{std::move(record), std::nullopt, {}};
     const std::string& w = plan.record.workingDirectory;
     if (!blank(w)) {
         if (entry_present(w))
@@ -91,10 +111,28 @@ Result<LaunchPlan> plan_launch(const StateStore& store, std::string_view shortcu
     return plan;
 }
 
+Result<LaunchPlan> plan_launch(const StateStore& store, std::string_view shortcut_id) {
+    auto record = store.find_shortcut(shortcut_id);
+    if (!record) return fail(record.error());
+    return plan_launch(std::move(*record));
+}
+
+// An address goes to its scheme's handler, when it may be opened at all.
+Result<LaunchResult> launch_address(const std::string& url) {
+    if (!url_launch_allowed(url, url_scheme_registered))
+        return fail(localize_with("err.url_scheme", url_scheme(url).value_or(url)));
+    auto opened = open_url(url);
+    if (!opened) return fail(opened.error());
+    return LaunchResult{true, ""};
+}
+
 }  // namespace
 
 Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id) {
-    auto plan = plan_launch(store, shortcut_id);
+    auto record = store.find_shortcut(shortcut_id);
+    if (!record) return fail(record.error());
+    if (!holds_nul({record->targetPath}) && is_address(record->targetPath)) return launch_address(record->targetPath);
+    auto plan = plan_launch(std::move(*record));
     if (!plan) return fail(plan.error());
     auto started = launch_target(plan->record.targetPath, plan->record.arguments, plan->folder);
     if (!started) return fail(started.error());

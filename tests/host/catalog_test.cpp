@@ -39,7 +39,7 @@ TEST_F(CatalogTest, ReferenceTextsInEnglish) {
         {"err.config_format", "Settings file is invalid: {0}"},
         {"err.save_config", "Failed to save settings: {0}"},
         {"err.app_data", "Cannot access the app data folder: {0}"},
-        {"err.lnk_only", "Only Windows shortcuts (.lnk) are supported"},
+        {"err.lnk_only", "Only Windows shortcuts (.lnk) and Internet shortcuts (.url) are supported"},
         {"err.delete_path_mismatch", "The path to delete does not match the shortcut path recorded at import"},
         {"msg.shortcut_gone", "The original shortcut no longer exists"},
         {"err.is_dir", "Folders cannot be deleted"},

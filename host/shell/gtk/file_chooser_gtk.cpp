@@ -41,7 +41,8 @@ Result<std::optional<std::string>> GtkShell::choose_file(const FileChooserReques
     // The chooser takes the filter's floating reference.
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, request.filter_name.c_str());
-    gtk_file_filter_add_pattern(filter, any_case_pattern(request.extension).c_str());
+    for (const std::string& extension : request.extensions)
+        gtk_file_filter_add_pattern(filter, any_case_pattern(extension).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog.get()), TRUE);

@@ -207,7 +207,10 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
                 w.StartObject();
                 w.Key("title"); w.String(r.title.c_str(), static_cast<rapidjson::SizeType>(r.title.size()));
                 w.Key("filterName"); w.String(r.filter_name.c_str(), static_cast<rapidjson::SizeType>(r.filter_name.size()));
-                w.Key("extension"); w.String(r.extension.c_str(), static_cast<rapidjson::SizeType>(r.extension.size()));
+                w.Key("extensions");
+                w.StartArray();
+                for (const std::string& e : r.extensions) w.String(e.c_str(), static_cast<rapidjson::SizeType>(e.size()));
+                w.EndArray();
                 w.EndObject();
             }
             w.EndArray();

@@ -59,10 +59,14 @@ Result<std::optional<std::wstring>> choose_save_path(HWND owner, const std::wstr
 Result<std::optional<std::string>> Win32Shell::choose_file(const FileChooserRequest& request) {
     std::optional<std::wstring> title = utf8_to_wide(request.title);
     std::optional<std::wstring> filter_name = utf8_to_wide(request.filter_name);
-    std::optional<std::wstring> extension = utf8_to_wide(request.extension);
-    if (!title || !filter_name || !extension) return fail("the file chooser's texts are not valid text");
     // Windows matches file name patterns without case.
-    const std::wstring pattern = L"*." + *extension;
+    std::wstring pattern;
+    for (const std::string& extension : request.extensions) {
+        std::optional<std::wstring> wide = utf8_to_wide(extension);
+        if (!wide) return fail("the file chooser's texts are not valid text");
+        pattern += (pattern.empty() ? L"*." : L";*.") + *wide;
+    }
+    if (!title || !filter_name) return fail("the file chooser's texts are not valid text");
 
     win::ComPtr<IFileOpenDialog> dialog;
     HRESULT hr = ::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileOpenDialog),

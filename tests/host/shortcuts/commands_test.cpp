@@ -60,11 +60,11 @@ std::string cwd() { return std::filesystem::current_path().string(); }
 
 TEST(ParseShortcut, RefusesWhatIsNotAReadableLink) {
     TempDir dir;
-    test::write_text(dir.file("App.url"), "[InternetShortcut]\n");
+    test::write_text(dir.file("App.txt"), "[InternetShortcut]\nURL=https://example.com/\n");
     test::write_text(dir.file("bad.lnk"), "not a link\n");
     test::write_text(dir.file("App.lnk.txt"), "x");
     const std::pair<std::string, std::string> refused[] = {
-        {dir.file("App.url"), localize("err.lnk_only")},
+        {dir.file("App.txt"), localize("err.lnk_only")},
         {dir.file("App.lnk.txt"), localize("err.lnk_only")},
         {dir.file(".lnk"), localize("err.lnk_only")},
         {dir.file("missing.lnk"), localize("msg.shortcut_gone")},
@@ -169,10 +169,13 @@ TEST(DeleteShortcut, RefusesBeforeTouchingTheFileSystem) {
     TempDir dir;
     test::write_text(dir.file("App.lnk"), "x");
     test::write_text(dir.file("App.url"), "x");
+    test::write_text(dir.file("App.txt"), "x");
     const std::tuple<std::string, std::string, const char*> cases[] = {
-        {dir.file("App.url"), dir.file("App.url"), "err.lnk_only"},
-        {dir.file("App.lnk"), dir.file("App.url"), "err.lnk_only"},
-        {dir.file("App.url"), dir.file("App.lnk"), "err.lnk_only"},
+        {dir.file("App.txt"), dir.file("App.txt"), "err.lnk_only"},
+        {dir.file("App.lnk"), dir.file("App.txt"), "err.lnk_only"},
+        {dir.file("App.txt"), dir.file("App.lnk"), "err.lnk_only"},
+        {dir.file("App.lnk"), dir.file("App.url"), "err.delete_path_mismatch"},
+        {dir.file("App.url"), dir.file("App.URL"), "err.delete_path_mismatch"},
         {dir.file("App.lnk"), dir.file("App.LNK"), "err.delete_path_mismatch"},
         {dir.file("App.lnk"), dir.file("Other.lnk"), "err.delete_path_mismatch"},
     };
@@ -183,6 +186,12 @@ TEST(DeleteShortcut, RefusesBeforeTouchingTheFileSystem) {
     }
     EXPECT_TRUE(test::exists(dir.file("App.lnk")));
     EXPECT_TRUE(test::exists(dir.file("App.url")));
+    EXPECT_TRUE(test::exists(dir.file("App.txt")));
+    // An Internet shortcut is removed like a link.
+    auto removed = delete_shortcut_file(dir.file("App.url"), dir.file("App.url"));
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_TRUE(removed->deleted);
+    EXPECT_FALSE(test::exists(dir.file("App.url")));
 }
 
 // The file calls stop at a NUL: "victim\0.lnk" passes the .lnk test on the
@@ -437,6 +446,29 @@ TEST_F(StoreFixture, LaunchAsAdministratorChecksTheEntryThenRefuses) {
         ASSERT_FALSE(r) << id;
         EXPECT_EQ(r.error(), localize(key)) << id;
     }
+}
+
+TEST_F(StoreFixture, AddressesGoToTheirHandlerWhenTheirSchemeIsAllowed) {
+    const std::string record = record_of("xdg-open");
+    test::ScopedEnv path("PATH", fake_tool("xdg-open", 0));
+    // No handler is registered for the made-up scheme in this session.
+    save({entry("web", "https://example.com/a b?c=\"d\"", "--ignored", dir.file("gone")),
+          entry("file", "file:///usr/bin/xterm", "", ""), entry("unknown", "velkaro-none-such://x", "", ""),
+          entry("script", "javascript:alert(1)", "", "")});
+    auto r = launch_shortcut(store, "web");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->launched);
+    EXPECT_EQ(r->warning, "");
+    EXPECT_EQ(wait_for_record(record), std::vector<std::string>{"https://example.com/a b?c=\"d\""});
+    for (const auto& [id, scheme] : {std::pair{"file", "file"}, std::pair{"unknown", "velkaro-none-such"},
+                                     std::pair{"script", "javascript"}}) {
+        std::filesystem::remove(record);
+        auto refused = launch_shortcut(store, id);
+        ASSERT_FALSE(refused) << id;
+        EXPECT_EQ(refused.error(), localize_with("err.url_scheme", scheme));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(test::exists(record));
 }
 
 TEST_F(StoreFixture, DocumentsAndFoldersGoToTheOpener) {

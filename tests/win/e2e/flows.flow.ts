@@ -216,7 +216,7 @@ test.describe.serial('velkaro.exe with its page', () => {
   test('a drop of files without a shortcut only says so', async () => {
     const notes = `${SCRATCH}\\notes.txt`;
     await s.standin.drop({ x: 200, y: 300, paths: [notes] });
-    await expect(s.standin.view.locator('.toast')).toHaveText('Only Windows shortcuts (.lnk) are supported');
+    await expect(s.standin.view.locator('.toast')).toHaveText('Only Windows shortcuts (.lnk) and Internet shortcuts (.url) are supported');
     await expect(s.standin.view.locator('.modal-import')).toHaveCount(0);
   });
 

@@ -1,4 +1,4 @@
-// From a dropped, chosen or typed .lnk file to a stored entry: duplicate questions, the
+// From a dropped, chosen or typed .lnk or .url file to a stored entry: duplicate questions, the
 // import form, the save, and the removal of the desktop shortcut when asked.
 import { t } from '../i18n';
 import { errorText, type HostEvent } from '../host/bridge';
@@ -12,6 +12,12 @@ import {
   type ShortcutRecord,
 } from '../model/types';
 import { pickInfo, type Core, type PendingImport } from './core';
+
+/** Windows shortcuts and Internet shortcuts, told apart by the host. */
+export function isShortcutFile(path: string): boolean {
+  const lower = path.toLowerCase();
+  return lower.endsWith('.lnk') || lower.endsWith('.url');
+}
 
 export function formComplete(form: { name: string; targetPath: string } | null): boolean {
   return !!form && form.name.trim() !== '' && form.targetPath.trim() !== '';
@@ -43,7 +49,7 @@ export function createImportFlow(core: Core, onDragOver: () => void) {
   }
 
   async function handleDroppedPaths(paths: readonly string[]): Promise<void> {
-    const path = paths.find((p) => typeof p === 'string' && p.toLowerCase().endsWith('.lnk'));
+    const path = paths.find((p) => typeof p === 'string' && isShortcutFile(p));
     if (path === undefined) {
       notify(t('msg.lnkOnly'));
       return;

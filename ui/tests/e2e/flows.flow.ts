@@ -1,4 +1,5 @@
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test, expect, copyFixture, exists, storedEntry, storedState, FIXTURES, type App } from './harness';
 
@@ -54,10 +55,32 @@ test.describe('import flow', () => {
     expect(names.lastIndexOf('save_app_state')).toBeLessThan(names.indexOf('delete_shortcut_file'));
   });
 
+  test("a game's .url imports with its icon, launches through the default handler and can be deleted", async ({ launch }) => {
+    const bin = mkdtempSync(join(tmpdir(), 'velkaro-opener-'));
+    const record = join(bin, 'record');
+    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${record}'\n`, { mode: 0o755 });
+    const app = await launch({ pathFirst: bin });
+    const url = join(app.desktop, 'Space Game.url');
+    writeFileSync(url, `[InternetShortcut]\r\nURL=https://games.example/play?id=570\r\nIconFile=${join(FIXTURES, 'icons/ship.ico')}\r\nIconIndex=0\r\n`);
+    await app.drag('drop', [url]);
+    const form = app.page.locator('.modal-import');
+    await expect(form).toBeVisible();
+    await expect(form.locator('input[name="name"]')).toHaveValue('Space Game');
+    await expect(form.locator('input[name="targetPath"]')).toHaveValue('https://games.example/play?id=570');
+    await expect(form.locator('.modal-icon img')).toHaveCount(1);
+    await form.locator('input[name="deleteAfter"]').setChecked(true);
+    await form.getByRole('button', { name: 'Import' }).click();
+    await expect(form).toHaveCount(0);
+    await expect.poll(() => exists(url)).toBe(false);
+    await app.page.locator('.shortcut-tile').click();
+    await expect(app.page.locator('.toast')).toHaveText('Launched');
+    await expect.poll(() => (exists(record) ? readFileSync(record, 'utf8') : '')).toBe('https://games.example/play?id=570\n');
+  });
+
   test('a drop without any .lnk file only says so', async ({ launch }) => {
     const app = await launch();
     await app.drag('drop', [join(app.desktop, 'a.txt'), join(app.desktop, 'b.exe')]);
-    await expect(app.page.locator('.toast')).toHaveText('Only Windows shortcuts (.lnk) are supported');
+    await expect(app.page.locator('.toast')).toHaveText('Only Windows shortcuts (.lnk) and Internet shortcuts (.url) are supported');
     expect(app.host.sent('parse_shortcut')).toHaveLength(0);
   });
 

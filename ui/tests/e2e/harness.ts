@@ -40,6 +40,8 @@ export interface LaunchOptions {
   browserLocale?: string;
   /** Wait until the start-up sequence has finished (the reveal timer is running). */
   waitForStart?: boolean;
+  /** A folder searched first for the programs the host starts (stand-ins that record their arguments). */
+  pathFirst?: string;
 }
 
 export interface Request {
@@ -183,6 +185,7 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
       });
       const page = await context.newPage();
       const env: NodeJS.ProcessEnv = { ...process.env, LANG: options.lang ?? 'en_US.UTF-8' };
+      if (options.pathFirst) env.PATH = `${options.pathFirst}:${env.PATH ?? ''}`;
       delete env.LC_ALL;
       delete env.LC_MESSAGES;
       const child = spawn(headlessPath(), [dataDir], { env, stdio: ['pipe', 'pipe', 'pipe'] });

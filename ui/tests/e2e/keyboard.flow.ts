@@ -265,8 +265,8 @@ test.describe('Add shortcut', () => {
     await expect.poll(() => app.host.call<unknown[]>('sim.chooser_requests')).toHaveLength(1);
     expect((await app.host.call<any[]>('sim.chooser_requests'))[0]).toEqual({
       title: 'Choose a shortcut',
-      filterName: 'Windows shortcuts (*.lnk)',
-      extension: 'lnk',
+      filterName: 'Shortcuts (*.lnk, *.url)',
+      extensions: ['lnk', 'url'],
     });
     await expect(page.locator('.modal-import')).toHaveCount(0);
     expect(app.host.sent('parse_shortcut')).toHaveLength(0);

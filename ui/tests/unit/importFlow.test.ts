@@ -15,7 +15,7 @@ async function started(host: FakeHost) {
 }
 
 describe('Add shortcut', () => {
-  it('asks the platform chooser for .lnk files and imports what it answers', async () => {
+  it('asks the platform chooser for .lnk and .url files and imports what it answers', async () => {
     const host = new FakeHost()
       .on('shell.choose_shortcut_file', () => 'C:\\Users\\u\\Desktop\\App.lnk')
       .on('parse_shortcut', (a) => ({ ...entry(), originalShortcutPath: String(a.path) }));
@@ -23,7 +23,7 @@ describe('Add shortcut', () => {
     await c.promptShortcutPath();
     expect(host.sent('shell.choose_shortcut_file')[0].args).toEqual({
       title: 'Choose a shortcut',
-      filterName: 'Windows shortcuts (*.lnk)',
+      filterName: 'Shortcuts (*.lnk, *.url)',
     });
     expect(host.sent('parse_shortcut').map((r) => r.args.path)).toEqual(['C:\\Users\\u\\Desktop\\App.lnk']);
     expect(host.asked).toEqual([]);
@@ -45,7 +45,7 @@ describe('Add shortcut', () => {
     const c = await started(host);
     host.prompts.push('  "C:\\a b.lnk"  ');
     await c.promptShortcutPath();
-    expect(host.asked).toEqual(['Enter the full path of the .lnk shortcut']);
+    expect(host.asked).toEqual(['Enter the full path of the .lnk or .url shortcut']);
     expect(host.sent('parse_shortcut').map((r) => r.args.path)).toEqual(['C:\\a b.lnk']);
   });
 

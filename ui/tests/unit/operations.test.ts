@@ -34,7 +34,7 @@ async function started(host: FakeHost) {
 }
 
 describe('import flow', () => {
-  it('takes the first dropped path ending in .lnk, ignoring case, or tells that none was', async () => {
+  it('takes the first dropped path ending in .lnk or .url, ignoring case, or tells that none was', async () => {
     const host = new FakeHost().on('parse_shortcut', (a) => reading({ originalShortcutPath: String(a.path) }));
     const c = await started(host);
     host.emit({ event: 'drag', kind: 'over', paths: [] });
@@ -44,8 +44,11 @@ describe('import flow', () => {
     await settle();
     expect(host.sent('parse_shortcut').map((r) => r.args.path)).toEqual(['C:\\B.LNK']);
     expect(c.state.pendingImport?.originalShortcutPath).toBe('C:\\B.LNK');
+    host.emit({ event: 'drag', kind: 'drop', paths: ['C:\\notes.txt', 'C:\\Game.URL', 'C:\\c.lnk'] });
+    await settle();
+    expect(host.sent('parse_shortcut').map((r) => r.args.path)).toEqual(['C:\\B.LNK', 'C:\\Game.URL']);
     host.emit({ event: 'drag', kind: 'drop' });
-    expect(c.state.toast).toBe('Only Windows shortcuts (.lnk) are supported');
+    expect(c.state.toast).toBe('Only Windows shortcuts (.lnk) and Internet shortcuts (.url) are supported');
     c.destroy();
   });
 
@@ -59,10 +62,10 @@ describe('import flow', () => {
   });
 
   it('shows the host text when the shortcut cannot be read', async () => {
-    const host = new FakeHost().fail('parse_shortcut', 'Only Windows shortcuts (.lnk) are supported');
+    const host = new FakeHost().fail('parse_shortcut', 'Only Windows shortcuts (.lnk) and Internet shortcuts (.url) are supported');
     const c = await started(host);
     await c.beginImport('C:\\a.txt');
-    expect(c.state.toast).toBe('Only Windows shortcuts (.lnk) are supported');
+    expect(c.state.toast).toBe('Only Windows shortcuts (.lnk) and Internet shortcuts (.url) are supported');
     expect(c.state.pendingImport).toBeNull();
     c.destroy();
   });

@@ -1,0 +1,126 @@
+// Internet shortcuts: the INI reader, the scheme rule, and the import of a
+// .url file through parse_shortcut.
+#include <gtest/gtest.h>
+
+#include "host/shortcuts/icon_pipeline.hpp"
+#include "host/shortcuts/shortcut_service.hpp"
+#include "host/shortcuts/url_shortcut.hpp"
+#include "i18n/host/catalog.hpp"
+#include "png_data_url.hpp"
+#include "test_support.hpp"
+
+namespace velkaro {
+namespace {
+
+std::expected<UrlShortcut, std::string> read(std::string_view text) {
+    return read_url_shortcut({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, windows_1252_to_utf8);
+}
+
+TEST(UrlReader, ReadsTheInternetShortcutSection) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string url, icon;
+        std::int32_t index;
+    };
+    const Case cases[] = {
+        {"as Windows writes it", "[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n[InternetShortcut]\r\nIDList=\r\n"
+                                 "URL=steam://rungameid/570\r\nIconIndex=0\r\nIconFile=C:\\Games\\dota.ico\r\n",
+         "steam://rungameid/570", "C:\\Games\\dota.ico", 0},
+        {"names in any case, white space around", "[internetshortcut]\n  url =  https://a.example/  \nICONINDEX= -3 \n",
+         "https://a.example/", "", -3},
+        {"the first of repeated keys", "[InternetShortcut]\nURL=https://first/\nURL=https://second/\n", "https://first/", "", 0},
+        {"keys of other sections ignored", "[Other]\nURL=https://other/\n[InternetShortcut]\nURL=https://mine/\n[Later]\nURL=x\n",
+         "https://mine/", "", 0},
+        {"a bad index counts as 0", "[InternetShortcut]\nURL=https://a/\nIconIndex=7x\n", "https://a/", "", 0},
+        {"comments and stray lines", "; note\n[InternetShortcut]\nno equals sign\n;URL=https://no/\nURL=https://yes/\n",
+         "https://yes/", "", 0},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[InternetShortcut]\nURL=https://caf\xC3\xA9.example/\n",
+         "https://caf\xC3\xA9.example/", "", 0},
+        {"the code page when not UTF-8", "[InternetShortcut]\nURL=https://caf\xE9.example/\x80\n",
+         "https://caf\xC3\xA9.example/\xE2\x82\xAC", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = read(c.text);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->url, c.url);
+        EXPECT_EQ(r->icon_file, c.icon);
+        EXPECT_EQ(r->icon_index, c.index);
+    }
+}
+
+TEST(UrlReader, RefusesWhatIsNoInternetShortcut) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"no section", "URL=https://a/\n"},
+        {"no URL", "[InternetShortcut]\nIconIndex=1\n"},
+        {"an empty URL", "[InternetShortcut]\nURL=   \n"},
+        {"the URL in another section", "[Other]\nURL=https://a/\n[InternetShortcut]\n"},
+        {"a NUL byte", std::string("[InternetShortcut]\nURL=https://a/\0evil", 36)},
+        {"too large", "[InternetShortcut]\nURL=https://a/\n" + std::string(kMaxUrlFileBytes, ' ')},
+    };
+    for (const auto& [what, text] : cases) EXPECT_FALSE(read(text)) << what;
+}
+
+TEST(UrlReader, SchemesAndWhatMayBeOpened) {
+    const std::pair<const char*, std::optional<std::string>> schemes[] = {
+        {"https://a/", "https"}, {"HTTP://a/", "http"}, {"steam://run/1", "steam"},
+        {"com.epicgames.launcher://apps/x", "com.epicgames.launcher"}, {"mailto:a@b", "mailto"},
+        {"C:\\Windows\\notepad.exe", std::nullopt}, {"/usr/bin/x", std::nullopt}, {"1abc://x", std::nullopt},
+        {"no scheme", std::nullopt}, {":x", std::nullopt}, {"a b://x", std::nullopt},
+    };
+    for (const auto& [url, scheme] : schemes) EXPECT_EQ(url_scheme(url), scheme) << url;
+
+    // Registered here: steam, file, ms-msdt and search-ms, as on a real system.
+    const SchemeTest registered = [](const std::string& s) {
+        return s == "steam" || s == "file" || s == "ms-msdt" || s == "search-ms" || s == "shell";
+    };
+    const std::pair<const char*, bool> allowed[] = {
+        {"http://a/", true}, {"HTTPS://a/", true}, {"steam://rungameid/1", true},
+        {"unknown-launcher://x", false}, {"file:///C:/Windows/System32/calc.exe", false},
+        {"FILE://server/share/x.exe", false}, {"ms-msdt:/id PCWDiagnostic", false},
+        {"search-ms:query=x", false}, {"shell:startup", false}, {"javascript:alert(1)", false},
+        {"C:\\x.exe", false}, {"", false},
+    };
+    for (const auto& [url, ok] : allowed) EXPECT_EQ(url_launch_allowed(url, registered), ok) << url;
+}
+
+TEST(UrlImport, ADroppedInternetShortcutBecomesAnEntry) {
+    test::TempDir dir;
+    const std::string icon = test::data_path("icons/ship.ico");
+    test::write_text(dir.file("My Game.url"), "[InternetShortcut]\r\nURL=https://game.example/play\r\nIconFile=" +
+                                                  icon + "\r\nIconIndex=0\r\n");
+    test::write_text(dir.file("Plain.url"), "[InternetShortcut]\nURL=https://plain.example/\n");
+    test::write_text(dir.file("Disguised.url"), "[InternetShortcut]\nURL=file:///usr/bin/xterm\n");
+    test::write_text(dir.file("Broken.url"), "[InternetShortcut]\n");
+
+    auto game = parse_shortcut(dir.file("My Game.url"));
+    ASSERT_TRUE(game) << game.error();
+    EXPECT_EQ(game->name, "My Game");
+    EXPECT_EQ(game->originalShortcutPath, dir.file("My Game.url"));
+    EXPECT_EQ(game->targetPath, "https://game.example/play");
+    EXPECT_EQ(game->arguments, "");
+    EXPECT_EQ(game->workingDirectory, "");
+    EXPECT_EQ(game->iconPath, icon);
+    auto png = test::png_of_data_url(game->iconDataUrl);
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(png->width, kIconRenderSize);
+
+    // No icon named: no icon (the tile shows its letter), and the address is
+    // never taken for a file.
+    auto plain = parse_shortcut(dir.file("Plain.url"));
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->iconPath, "");
+    EXPECT_EQ(plain->iconDataUrl, "");
+
+    auto disguised = parse_shortcut(dir.file("Disguised.url"));
+    ASSERT_FALSE(disguised);
+    EXPECT_EQ(disguised.error(), localize_with("err.url_scheme", "file"));
+    auto broken = parse_shortcut(dir.file("Broken.url"));
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error(), localize_with("err.read_shortcut", "no URL in the [InternetShortcut] section"));
+}
+
+}  // namespace
+}  // namespace velkaro
