@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "host/core/result.hpp"
+#include "host/shell/win32/app_mode_win.hpp"
 #include "host/shell/win32/monitor_win.hpp"
 #include "host/window/docking.hpp"
 #include "host/system/os_error.hpp"
@@ -49,7 +50,9 @@ Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(Hooks hooks, Op
     wc.lpfnWndProc = &Win32MainWindow::window_proc;
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    // The page's ground, so the window never shows white before (or around)
+    // the view; the class owns the brush and the system frees it with it.
+    wc.hbrBackground = ::CreateSolidBrush(ground_colorref(page_ground(system_apps_dark())));
     wc.hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 0, 0,
                                                 LR_DEFAULTSIZE | LR_SHARED));
     wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,

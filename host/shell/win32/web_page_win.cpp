@@ -8,6 +8,7 @@
 #include <atomic>
 #include <deque>
 
+#include "host/shell/win32/app_mode_win.hpp"
 #include "host/shell/win32/save_chooser_win.hpp"
 #include "host/shell/win32/unresponsive_page.hpp"
 #include "host/system/com_error.hpp"
@@ -410,6 +411,11 @@ HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
         ::GetClientRect(parent, &bounds);
     }
     controller->put_Bounds(bounds);
+    // The view's fill until the page paints: the page's own ground.
+    if (auto controller2 = query<ICoreWebView2Controller2>(controller.get(), kIidController2)) {
+        const GroundColour ground = page_ground(system_apps_dark());
+        controller2->put_DefaultBackgroundColor(CoreWebView2Colour{0xff, ground.red, ground.green, ground.blue});
+    }
     controller->put_IsVisible(TRUE);
     // The window may have taken the focus before there was a view to pass it to.
     controller->MoveFocus(kMoveFocusProgrammatic);

@@ -53,6 +53,8 @@ TEST(WebView2Declarations, EveryCalledMethodSitsInItsDocumentedSlot) {
          slot_of(&ICoreWebView2Controller::NotifyParentWindowPositionChanged), 23},
         {"ICoreWebView2Controller::Close", slot_of(&ICoreWebView2Controller::Close), 24},
         {"ICoreWebView2Controller::get_CoreWebView2", slot_of(&ICoreWebView2Controller::get_CoreWebView2), 25},
+        {"ICoreWebView2Controller2::put_DefaultBackgroundColor",
+         slot_of(&ICoreWebView2Controller2::put_DefaultBackgroundColor), 27},
         {"ICoreWebView2Controller4::get_AllowExternalDrop", slot_of(&ICoreWebView2Controller4::get_AllowExternalDrop),
          36},
         {"ICoreWebView2Controller4::put_AllowExternalDrop", slot_of(&ICoreWebView2Controller4::put_AllowExternalDrop),
@@ -155,6 +157,7 @@ TEST(WebView2Declarations, InterfaceIdsReadAsTheirRegisteredText) {
         const wchar_t* text;
     };
     const Case cases[] = {
+        {"ICoreWebView2Controller2", &kIidController2, L"{C979903E-D4CA-4228-92EB-47EE3FA96EAB}"},
         {"ICoreWebView2Controller4", &kIidController4, L"{97D418D5-A426-4E49-A151-E1A10F327D9E}"},
         {"ICoreWebView2Settings3", &kIidSettings3, L"{FDB5AB74-AF33-4854-84F0-0A631DEB5EBA}"},
         {"ICoreWebView2Settings4", &kIidSettings4, L"{CB56846C-4168-4D53-B04F-03B6D6796FF2}"},

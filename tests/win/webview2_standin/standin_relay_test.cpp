@@ -409,6 +409,10 @@ TEST_F(StandinRelay, PageSettingsPermissionsAndDropsOverThePage) {
         EXPECT_EQ(settings.at(name), value) << name;
     }
     EXPECT_TRUE(settings.count("call:MoveFocus")) << "the keyboard focus is passed to the view once it is there";
+    // A profile without a dark-mode choice is light: the view's fill is the light page's ground.
+    EXPECT_NE(harness_.seen_text().find(R"("name":"put_DefaultBackgroundColor","colour":"#f4f1ea")"),
+              std::string::npos)
+        << "the view is filled with the page's ground before the page draws";
     load_page();
 
     EXPECT_EQ(reply_state("permissionRequested"), 2) << "permission requests are denied";

@@ -19,6 +19,7 @@
 #include <rapidjson/document.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <cstdlib>
@@ -853,6 +854,21 @@ public:
         *allow = allow_external_drop_;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(CoreWebView2Colour colour) override {
+        // The real runtime takes only an opaque colour or full transparency.
+        if (colour.A != 0 && colour.A != 0xff) return E_INVALIDARG;
+        char text[10];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.R, colour.G, colour.B);
+        send([&](JsonWriter& w) {
+            w.Key("t");
+            w.String("controllerCall");
+            w.Key("name");
+            w.String("put_DefaultBackgroundColor");
+            w.Key("colour");
+            w.String(colour.A == 0 ? "transparent" : text);
+        });
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) override {
         allow_external_drop_ = allow;
         send_flag("controllerCall", "name", "put_AllowExternalDrop", allow);
@@ -868,7 +884,8 @@ protected:
         if (child_) ::DestroyWindow(child_);
     }
     void* find(REFIID iid) override {
-        return iid == kIidController4 ? static_cast<ICoreWebView2Controller4*>(this) : nullptr;
+        return iid == kIidController4 || iid == kIidController2 ? static_cast<ICoreWebView2Controller4*>(this)
+                                                                 : nullptr;
     }
 
 private:
