@@ -1,8 +1,10 @@
 // Themes and high contrast, names that fit, and undo, as the user sees them.
 import { test, expect, storedEntry, storedState, type App } from './harness';
 
-// With an icon, so that the start fetches none and the stored library stays as written.
-const ICON = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+// With an icon at the stored size, so that the start fetches none and refreshes none, and the
+// stored library stays as written.
+const ICON =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAIAAAACACAYAAADDPmHLAAAA8klEQVR42u3SQQkAAAgAMRuZULC51hDc4woci6we/S1MAMAIAASAABAAAkAACAABIAAEgAAQAAJAAAgAASAABIAAEAACQAAIAAEgAASAABAAAkAACAABIAAEgAAQAAJAAAgAASAABIAAEAACQAAIAAEgAASAABAAAkAACAABIAAEgAAQAAJAAAgAASAABIAAEAACQAAIAAEgAASAABAAAkAACAABIAAEgAAQAACYAIARAAgAASAABIAAEAACQAAIAAEgAASAABAAAkAACAABIAAEgAAQAAJAAAgAASAABIAAEAACQAAIAAEgAASAABAAutECgVvIFxIBFL8AAAAASUVORK5CYII=';
 const tile = (name: string, over: Record<string, unknown> = {}) =>
   storedEntry({ name, targetPath: '/bin/true', workingDirectory: '', iconDataUrl: ICON, ...over });
 const savedSettings = (app: App) => (app.host.sent('save_app_state').at(-1)!.args.state as any).settings;
