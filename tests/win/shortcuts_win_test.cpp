@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/app/language.hpp"
+#include "host/shortcuts/icon_pipeline.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
 #include "host/shortcuts/shortcut_platform.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
@@ -110,7 +111,9 @@ TEST_F(ShortcutsWin, ReadsWhatTheShellWrote) {
     EXPECT_EQ(info->iconIndex, 3);
     EXPECT_EQ(info->description, "Comment \xE4\xB8\xAD\xE6\x96\x87");
     EXPECT_EQ(info->hotkey, "1601");
-    EXPECT_EQ(png_size(info->iconDataUrl), std::make_pair(32, 32)) << info->iconDataUrl.substr(0, 60);
+    // shell32's icon carries images up to 256 px: the icon is stored at its full stored size.
+    EXPECT_EQ(png_size(info->iconDataUrl), std::make_pair(kIconRenderSize, kIconRenderSize))
+        << info->iconDataUrl.substr(0, 60);
     // Reading changes nothing: a second read answers the same.
     EXPECT_EQ(parse_shortcut(link), info);
 
@@ -175,7 +178,7 @@ TEST_F(ShortcutsWin, IconsComeFromResourcesThenFromTheShell) {
     const std::string shell32 = system_folder() + "\\shell32.dll";
     auto resource = candidate_icon_data_url({shell32, 3});
     ASSERT_TRUE(resource) << resource.error();
-    EXPECT_EQ(png_size(*resource), std::make_pair(32, 32));
+    EXPECT_EQ(png_size(*resource), std::make_pair(kIconRenderSize, kIconRenderSize));
 
     // A plain file has no icon resource; the shell's icon for it serves.
     const std::string text = join_path(root.path(), "notes.txt");
