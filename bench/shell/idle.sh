@@ -25,15 +25,8 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-floor="$scratch/minimal-page"
-# shellcheck disable=SC2046
-cc -O2 -o "$floor" bench/shell/minimal_page.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$scratch/display")"
-export NO_AT_BRIDGE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
+# shellcheck source=bench/shell/bench_display.sh
+. bench/shell/bench_display.sh
 dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$scratch/bus" 2>/dev/null
 DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$scratch/bus")
 export DBUS_SESSION_BUS_ADDRESS

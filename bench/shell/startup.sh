@@ -17,15 +17,8 @@ velkaro=build/linux/host/velkaro
 [ -x "$velkaro" ] || { echo "build the linux preset first"; exit 1; }
 scratch=$(mktemp -d)
 trap 'kill ${xvfb:-} 2>/dev/null; rm -rf "$scratch"' EXIT
-floor="$scratch/minimal-page"
-# shellcheck disable=SC2046
-cc -O2 -o "$floor" bench/shell/minimal_page.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$scratch/display")"
-export NO_AT_BRIDGE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
+# shellcheck source=bench/shell/bench_display.sh
+. bench/shell/bench_display.sh
 
 # shellcheck source=bench/shell/process_tree.sh
 . bench/shell/process_tree.sh
