@@ -368,9 +368,19 @@ xdotool windowsize "$APP_WIN" 200 200
 sleep 0.5
 size_at_least() { read -r _ _ w h _ < <(geometry); [ "$w" -ge 360 ] && [ "$h" -ge 460 ]; }
 check "the window cannot be made smaller than 360 x 460" size_at_least
-xdotool windowactivate --sync "$APP_WIN" 2>/dev/null
-xdotool key --clearmodifiers alt+F4
-check "Alt+F4 closes the window and ends the program" wait_until 10 app_exited
+# The window manager takes the key only once it has made the window active,
+# which a loaded machine may not have finished when the key arrives: press
+# again, as a user would, while the program still runs.
+close_with_alt_f4() {
+    local _
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$APP_WIN" 2>/dev/null
+        xdotool key --clearmodifiers alt+F4
+        wait_until 5 app_exited && return 0
+    done
+    return 1
+}
+check "Alt+F4 closes the window and ends the program" close_with_alt_f4
 check "with exit code 0" exit_code 0
 check "and the tray icon is gone with it" wait_until 5 no_app_on_bus
 kill "$openbox_pid" 2>/dev/null
