@@ -119,7 +119,12 @@ stop_app() {
 }
 
 app_exited() { ! kill -0 "$APP_PID" 2>/dev/null; }
-exit_code() { wait "$APP_PID" 2>/dev/null; APP_RC=$?; APP_PID=""; [ "$APP_RC" = "$1" ]; }
+# Never waits on a program that is still running: that one has failed the
+# check before it, and is ended so that the run goes on.
+exit_code() {
+    if ! app_exited; then kill "$APP_PID" 2>/dev/null; wait "$APP_PID" 2>/dev/null; APP_PID=""; return 1; fi
+    wait "$APP_PID" 2>/dev/null; APP_RC=$?; APP_PID=""; [ "$APP_RC" = "$1" ]
+}
 
 geometry() {  # prints: x y width height map-state
     xwininfo -id "$APP_WIN" 2>/dev/null | awk '
@@ -360,9 +365,14 @@ stop_app
 VELKARO="$installed"
 
 # ---- with a window manager: minimum size, closing with Alt+F4 ---------------
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
-sleep 0.5
+# Started again if it ended before it took the display over.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in 1 2 3; do
+    openbox >/dev/null 2>&1 &
+    openbox_pid=$!
+    wait_until 10 wm_running && break
+    kill "$openbox_pid" 2>/dev/null
+done
 start_app "$scratch/pinned.json"
 xdotool windowsize "$APP_WIN" 200 200
 sleep 0.5
