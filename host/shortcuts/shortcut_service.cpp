@@ -8,6 +8,7 @@
 #include "host/system/files.hpp"
 #include "host/system/os_error.hpp"
 #include "host/system/remove_file.hpp"
+#include "host/system/utf.hpp"
 #include "i18n/host/catalog.hpp"
 
 namespace velkaro {
@@ -36,14 +37,19 @@ bool is_shortcut_file(std::string_view path) { return has_lnk_extension(path) ||
 // (a drive letter is none).
 bool is_address(std::string_view target) { return url_scheme(target).has_value(); }
 
+// The refusal of an address that may not be opened. It names the scheme, or
+// the address when it has none, never at any length.
+std::string refused_address(const std::string& url) {
+    return localize_with("err.url_scheme", utf::excerpt(url_scheme(url).value_or(url)));
+}
+
 Result<ShortcutInfo> parse_url_shortcut(const std::string& path) {
     auto bytes = read_whole_file(path, kMaxUrlFileBytes);
     if (!bytes) return fail(localize_with("err.read_shortcut", bytes.error()));
     auto shortcut = read_url_shortcut({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()},
                                       system_code_page_to_utf8);
     if (!shortcut) return fail(localize_with("err.read_shortcut", shortcut.error()));
-    if (!url_launch_allowed(shortcut->url, url_scheme_registered))
-        return fail(localize_with("err.url_scheme", url_scheme(shortcut->url).value_or(shortcut->url)));
+    if (!url_launch_allowed(shortcut->url, url_scheme_registered)) return fail(refused_address(shortcut->url));
     ShortcutInfo info = shortcut_info_from_url(path, *shortcut);
     // Only the named icon file: the address is never taken for a path.
     info.iconDataUrl = extract_icon_data_url(info.iconPath, "", info.iconIndex).value_or("");
@@ -119,8 +125,7 @@ Result<LaunchPlan> plan_launch(const StateStore& store, std::string_view shortcu
 
 // An address goes to its scheme's handler, when it may be opened at all.
 Result<LaunchResult> launch_address(const std::string& url) {
-    if (!url_launch_allowed(url, url_scheme_registered))
-        return fail(localize_with("err.url_scheme", url_scheme(url).value_or(url)));
+    if (!url_launch_allowed(url, url_scheme_registered)) return fail(refused_address(url));
     auto opened = open_url(url);
     if (!opened) return fail(opened.error());
     return LaunchResult{true, ""};

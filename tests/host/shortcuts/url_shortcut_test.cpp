@@ -122,5 +122,22 @@ TEST(UrlImport, ADroppedInternetShortcutBecomesAnEntry) {
     EXPECT_EQ(broken.error(), localize_with("err.read_shortcut", "no URL in the [InternetShortcut] section"));
 }
 
+TEST(UrlImport, ARefusalQuotesTheAddressOnlyInPart) {
+    test::TempDir dir;
+    const std::string long_scheme = std::string(3000, 's');
+    const std::string no_scheme = "www." + std::string(3000, 'w') + ".example";
+    test::write_text(dir.file("Scheme.url"), "[InternetShortcut]\nURL=" + long_scheme + "://x\n");
+    test::write_text(dir.file("Bare.url"), "[InternetShortcut]\nURL=" + no_scheme + "\n");
+    const std::pair<const char*, std::string> cases[] = {
+        {"Scheme.url", localize_with("err.url_scheme", std::string(40, 's') + "\u2026")},
+        {"Bare.url", localize_with("err.url_scheme", "www." + std::string(36, 'w') + "\u2026")},
+    };
+    for (const auto& [file, expected] : cases) {
+        auto refused = parse_shortcut(dir.file(file));
+        ASSERT_FALSE(refused) << file;
+        EXPECT_EQ(refused.error(), expected) << file;
+    }
+}
+
 }  // namespace
 }  // namespace velkaro
