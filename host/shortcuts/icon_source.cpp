@@ -39,6 +39,8 @@ std::size_t white_suffix(std::string_view s) {
 }
 
 
+}  // namespace
+
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ascii_folded(std::string_view a, std::string_view b) {
@@ -47,8 +49,6 @@ bool equal_ascii_folded(std::string_view a, std::string_view b) {
         if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     return true;
 }
-
-}  // namespace
 
 std::string_view trim_white_space(std::string_view s) {
     while (std::size_t n = white_prefix(s)) s.remove_prefix(n);

@@ -22,6 +22,11 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 std::string expand_env_vars(std::string_view text, const EnvLookup& lookup);
 std::string expand_env_vars(std::string_view text);  // the process environment
 
+// ASCII letters in lower case; every other byte as it is.
+char ascii_lower(char c);
+// Equal but for the case of ASCII letters.
+bool equal_ascii_folded(std::string_view a, std::string_view b);
+
 // Leading and trailing Unicode white space (White_Space) removed.
 std::string_view trim_white_space(std::string_view text);
 

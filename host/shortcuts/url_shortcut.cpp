@@ -7,27 +7,10 @@
 #include "host/shortcuts/link_fields.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
 #include "host/shortcuts/path_rules.hpp"
-#include "host/system/utf.hpp"
+#include "host/state/state_json.hpp"
 
 namespace velkaro {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_folded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        char32_t cp = 0;
-        const std::size_t n = utf::decode_utf8(s, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
 
 // Schemes that reach local files, scripts or system tools whatever their
 // handler: refused even when registered.
@@ -52,7 +35,7 @@ std::expected<UrlShortcut, std::string> read_url_shortcut(std::span<const std::u
     if (raw.find('\0') != std::string_view::npos)
         return std::unexpected(std::string("NUL byte in an Internet shortcut"));
     if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
-    const std::string text = valid_utf8(raw) ? std::string(raw) : code_page(raw);
+    const std::string text = validate_utf8(raw) ? std::string(raw) : code_page(raw);
 
     UrlShortcut out;
     bool in_section = false, seen_section = false, seen_url = false, seen_icon = false, seen_index = false;
@@ -66,7 +49,7 @@ std::expected<UrlShortcut, std::string> read_url_shortcut(std::span<const std::u
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             const std::string_view name = close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
-            in_section = equal_folded(trim_white_space(name), "InternetShortcut");
+            in_section = equal_ascii_folded(trim_white_space(name), "InternetShortcut");
             seen_section = seen_section || in_section;
             continue;
         }
@@ -75,13 +58,13 @@ std::expected<UrlShortcut, std::string> read_url_shortcut(std::span<const std::u
         if (eq == std::string_view::npos) continue;
         const std::string_view key = trim_white_space(line.substr(0, eq));
         const std::string_view value = trim_white_space(line.substr(eq + 1));
-        if (equal_folded(key, "URL") && !seen_url) {
+        if (equal_ascii_folded(key, "URL") && !seen_url) {
             seen_url = true;
             out.url = std::string(value);
-        } else if (equal_folded(key, "IconFile") && !seen_icon) {
+        } else if (equal_ascii_folded(key, "IconFile") && !seen_icon) {
             seen_icon = true;
             out.icon_file = std::string(value);
-        } else if (equal_folded(key, "IconIndex") && !seen_index) {
+        } else if (equal_ascii_folded(key, "IconIndex") && !seen_index) {
             seen_index = true;
             out.icon_index = parse_icon_index(value).value_or(0);
         }
