@@ -283,12 +283,25 @@ int choose_icon_entry(std::span<const IconDirEntry> entries, int want) {
     return best;
 }
 
-std::optional<std::pair<int, int>> icon_group_best_size(Bytes group, int want) {
-    const auto entries = group_entries(group);
+namespace {
+
+std::optional<std::pair<int, int>> best_entry_size(std::span<const IconDirEntry> entries, int want) {
     const int pick = choose_icon_entry(entries, want);
     if (pick < 0) return std::nullopt;
     const auto& e = entries[static_cast<std::size_t>(pick)];
     return std::pair{e.width, e.height};
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> icon_group_best_size(Bytes group, int want) {
+    return best_entry_size(group_entries(group), want);
+}
+
+std::optional<std::pair<int, int>> icon_file_best_size(Bytes ico, int want) {
+    auto entries = read_ico_directory(ico);
+    if (!entries) return std::nullopt;
+    return best_entry_size(*entries, want);
 }
 
 std::expected<BgraImage, std::string> decode_png(Bytes d) {

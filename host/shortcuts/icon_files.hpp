@@ -2,6 +2,7 @@
 // Icons read from files without the Windows shell: .ico files (PNG and
 // bitmap entries with their AND mask), PNG files, and the icon group
 // resources of PE executables and DLLs. Any byte sequence is safe input.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -11,6 +12,11 @@
 #include <vector>
 
 namespace velkaro {
+
+// An icon or PNG file is small: Windows' own icon files stay below 1 MiB, and
+// the decoder takes no image beyond 2048 pixels a side. A larger file is read
+// as no icon file.
+inline constexpr std::size_t kMaxIconFileBytes = 16u << 20;
 
 // A decoded image: straight (not premultiplied) blue-green-red-alpha, rows
 // top to bottom.
@@ -85,6 +91,8 @@ std::expected<BgraImage, std::string> load_icon_from_bytes(std::span<const std::
 // (the bytes of one RT_GROUP_ICON, as the system's resource calls hand them
 // out); nothing for a damaged or empty group.
 std::optional<std::pair<int, int>> icon_group_best_size(std::span<const std::uint8_t> group, int want);
+// The same for an .ico file's directory; nothing when it is none.
+std::optional<std::pair<int, int>> icon_file_best_size(std::span<const std::uint8_t> ico, int want);
 
 // The image resampled to width x height (area average on premultiplied
 // colour).

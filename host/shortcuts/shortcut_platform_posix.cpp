@@ -31,11 +31,9 @@ std::span<const std::uint8_t> as_bytes(const std::string& s) {
 // Links are small (a few KiB; the format's largest parts are a few strings
 // and an ID list): anything bigger than this is not read as one.
 constexpr std::size_t kMaxLinkBytes = 16u << 20;
-// An icon or PNG file is small: Windows' own icon files stay below 1 MiB, and
-// the decoder takes no image beyond 2048 pixels a side. A link's target may
-// be any file (a film, a disk image), so only files that start like an icon
-// source are read at all.
-constexpr std::size_t kMaxIconFileBytes = 16u << 20;
+// A link's target may be any file (a film, a disk image), so only files that
+// start like an icon source are read at all, an icon or PNG file up to
+// kMaxIconFileBytes.
 // Of a program or library only the headers and the resource section are
 // read. The headers lie in the first few KiB; the system's largest icon
 // libraries have resource sections of a few tens of MiB.

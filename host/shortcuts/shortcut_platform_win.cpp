@@ -144,9 +144,6 @@ std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& p
 
 namespace {
 
-// .ico files stay well below this; anything larger is no icon file.
-constexpr std::size_t kMaxIconFileBytes = 16u << 20;
-
 // The resource names of a module's icon groups, in the order the system
 // enumerates them (named groups first, then ids ascending): the order the
 // icon indexes count in.
@@ -186,13 +183,7 @@ std::optional<std::pair<int, int>> best_image_size(const std::wstring& path, con
     if (index != 0) return std::nullopt;
     auto bytes = read_whole_file(utf8_path, kMaxIconFileBytes);
     if (!bytes) return std::nullopt;
-    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    auto entries = read_ico_directory(data);
-    if (!entries) return std::nullopt;
-    const int pick = choose_icon_entry(*entries, want);
-    if (pick < 0) return std::nullopt;
-    const auto& e = (*entries)[static_cast<std::size_t>(pick)];
-    return std::pair{e.width, e.height};
+    return icon_file_best_size({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, want);
 }
 
 }  // namespace

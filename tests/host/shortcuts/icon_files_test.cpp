@@ -50,6 +50,10 @@ TEST(IconChoice, SmallestImageThatReachesTheSizeElseTheLargest) {
     EXPECT_EQ(icon_group_best_size(test::make_group({{small, 1}, {large, 2}}), 128), (std::pair{256, 256}));
     EXPECT_EQ(icon_group_best_size(test::make_group({{small, 1}}), 128), (std::pair{32, 32}));
     EXPECT_FALSE(icon_group_best_size(std::vector<std::uint8_t>{0, 0, 1, 0}, 128));
+    // And an .ico file's directory, as the Windows host sizes its extraction by.
+    EXPECT_EQ(icon_file_best_size(read_bytes(data_path("icons/ship.ico")), 128), (std::pair{128, 128}));
+    EXPECT_EQ(icon_file_best_size(read_bytes(data_path("icons/wiki.ico")), 128), (std::pair{48, 48}));
+    EXPECT_FALSE(icon_file_best_size(test::make_group({{small, 1}}), 128));
 }
 
 TEST(IcoFiles, DirectoryMatchesIcotool) {
