@@ -34,8 +34,8 @@ bool holds_nul(std::initializer_list<std::string_view> texts) {
 bool is_shortcut_file(std::string_view path) { return has_lnk_extension(path) || has_url_extension(path); }
 
 // A stored target that is an address rather than a path: it has a scheme
-// (a drive letter is none).
-bool is_address(std::string_view target) { return url_scheme(target).has_value(); }
+// (a drive letter is none). One holding a NUL is neither; it is refused.
+bool is_address(std::string_view target) { return !holds_nul({target}) && url_scheme(target).has_value(); }
 
 // The refusal of an address that may not be opened. It names the scheme, or
 // the address when it has none, never at any length.
@@ -136,7 +136,7 @@ Result<LaunchResult> launch_address(const std::string& url) {
 Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id) {
     auto record = store.find_shortcut(shortcut_id);
     if (!record) return fail(record.error());
-    if (!holds_nul({record->targetPath}) && is_address(record->targetPath)) return launch_address(record->targetPath);
+    if (is_address(record->targetPath)) return launch_address(record->targetPath);
     auto plan = plan_launch(std::move(*record));
     if (!plan) return fail(plan.error());
     auto started = launch_target(plan->record.targetPath, plan->record.arguments, plan->folder);
@@ -157,8 +157,11 @@ Result<LaunchResult> launch_shortcut_as_administrator(const StateStore& store, s
 Status open_target_folder(const StateStore& store, std::string_view shortcut_id) {
     auto record = store.find_shortcut(shortcut_id);
     if (!record) return fail(record.error());
-    if (holds_nul({record->targetPath})) return fail(localize("err.path_nul"));
-    return open_location(record->targetPath);
+    // An address lies in no folder: its place is the Internet shortcut it
+    // came from, as the system's own file location shows for one.
+    const std::string& place = is_address(record->targetPath) ? record->originalShortcutPath : record->targetPath;
+    if (holds_nul({place})) return fail(localize("err.path_nul"));
+    return open_location(place);
 }
 
 Status set_launch_at_startup(bool enabled) { return apply_launch_at_startup(enabled); }

@@ -523,6 +523,19 @@ TEST_F(StoreFixture, OpenLocationAsksTheFileManagerFirst) {
     }
 }
 
+TEST_F(StoreFixture, AnAddressIsLocatedByTheInternetShortcutItCameFrom) {
+    ShortcutRecord web = entry("web", "steam://rungameid/570", "", "");
+    web.originalShortcutPath = dir.file("Desktop/My Game.url");
+    save({web});
+    test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=/nonexistent"));
+    fake_tool("gdbus", 1);
+    test::ScopedEnv path("PATH", fake_tool("xdg-open", 0));
+    ASSERT_TRUE(open_target_folder(store, "web"));
+    EXPECT_EQ(wait_for_record(record_of("xdg-open")), std::vector<std::string>{dir.file("Desktop")});
+    auto lines = wait_for_record(record_of("gdbus"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "['file://" + dir.path() + "/Desktop/My%20Game.url']"), lines.end());
+}
+
 TEST_F(StoreFixture, OpenLocationFailsWhenNothingCanBeStarted) {
     save({entry("e1", "/x/y", "", "")});
     test::ScopedEnv path("PATH", dir.file("empty"));
