@@ -1,9 +1,32 @@
 #include "host/shortcuts/shortcut_commands.hpp"
 
 #include "host/bridge/json_out.hpp"
+#include "host/bridge/json_writer.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 
 namespace velkaro {
+namespace {
+
+std::string to_json(const std::vector<StartMenuApp>& apps) {
+    using json_detail::key;
+    using json_detail::text;
+    return write_json([&](JsonWriter& w) {
+        w.StartArray();
+        for (const StartMenuApp& app : apps) {
+            w.StartObject();
+            key(w, "name"); text(w, app.name);
+            key(w, "path"); text(w, app.path);
+            key(w, "targetPath"); text(w, app.targetPath);
+            key(w, "arguments"); text(w, app.arguments);
+            key(w, "iconPath"); text(w, app.iconPath);
+            key(w, "iconIndex"); w.Int(app.iconIndex);
+            w.EndObject();
+        }
+        w.EndArray();
+    });
+}
+
+}  // namespace
 
 void register_shortcut_commands(CommandTable& table, const ShortcutContext& context) {
     const StateStore* store = &context.store;
@@ -12,6 +35,7 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
         if (!info) return fail(info.error());
         return to_json(*info);
     });
+    table.add("list_start_menu_apps", {}, [](Args&) -> Result<std::string> { return to_json(list_start_menu_apps()); });
     table.add("extract_icon_data",
               {{"iconPath", ArgType::Text}, {"targetPath", ArgType::Text}, {"iconIndex", ArgType::Int32}},
               [](Args& a) -> Result<std::string> {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/core/result.hpp"
 #include "host/shortcuts/icon_source.hpp"
@@ -16,6 +17,11 @@ namespace velkaro {
 // The link's fields, or the detail for err.read_shortcut (the COM error text
 // on Windows, the reader's reason or the OS error text elsewhere).
 std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& path);
+
+// The folders of the Start menu, the user's before all users'. On Windows
+// the two Programs folders; elsewhere, where no such menu holds shortcuts,
+// the folders named in VELKARO_START_MENU (separated by ':'), else none.
+std::vector<std::string> start_menu_folders();
 
 // Text in the system's code page (for files that are not UTF-8) as UTF-8.
 std::string system_code_page_to_utf8(std::string_view bytes);

@@ -24,6 +24,21 @@
 namespace velkaro {
 namespace {
 
+// The absolute folders of a ':'-separated list; empty and relative ones are
+// left out, as the desktop's own lists are read.
+std::vector<std::string> absolute_folders(std::string_view list) {
+    std::vector<std::string> folders;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string_view::npos) end = list.size();
+        const std::string_view dir = list.substr(start, end - start);
+        start = end + 1;
+        if (!dir.empty() && dir[0] == '/') folders.emplace_back(dir);
+    }
+    return folders;
+}
+
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -183,13 +198,7 @@ std::expected<std::string, std::string> theme_icon_data_url(const std::string& p
     const char* name = executable ? "application-x-executable" : "text-x-generic";
     static constexpr int kThemeSizes[] = {16, 24, 32, 48, 64, 96, 128, 256};
     std::optional<BgraImage> best;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        const std::string dir = dirs.substr(start, end - start);
-        start = end + 1;
-        if (dir.empty() || dir[0] != '/') continue;
+    for (const std::string& dir : absolute_folders(dirs)) {
         for (const char* theme : {"Adwaita", "hicolor"}) {
             for (int size : kThemeSizes) {
                 if (best && best->width >= want) break;
@@ -240,6 +249,10 @@ Status launch_target(const std::string& target, const std::string& arguments,
     }
     if (!start_detached(child)) return fail(localize("err.launch_failed"));
     return {};
+}
+
+std::vector<std::string> start_menu_folders() {
+    return absolute_folders(environment_variable("VELKARO_START_MENU").value_or(""));
 }
 
 std::string system_code_page_to_utf8(std::string_view bytes) { return windows_1252_to_utf8(bytes); }

@@ -253,6 +253,17 @@ Status launch_target(const std::string& target, const std::string& arguments,
     return {};
 }
 
+std::vector<std::string> start_menu_folders() {
+    std::vector<std::string> folders;
+    for (const KNOWNFOLDERID& id : {FOLDERID_Programs, FOLDERID_CommonPrograms}) {
+        win::CoTaskText folder;
+        // The folder is always handed out, also on failure, and always freed.
+        if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, folder.put())) && folder.get())
+            folders.push_back(wide_to_utf8(folder.get()));
+    }
+    return folders;
+}
+
 std::string system_code_page_to_utf8(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return {};
     const int size = static_cast<int>(bytes.size());

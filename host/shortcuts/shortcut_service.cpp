@@ -43,31 +43,47 @@ std::string refused_address(const std::string& url) {
     return localize_with("err.url_scheme", utf::excerpt(url_scheme(url).value_or(url)));
 }
 
-Result<ShortcutInfo> parse_url_shortcut(const std::string& path) {
+// The reading of an Internet shortcut without its icon.
+Result<ShortcutInfo> read_url_shortcut_info(const std::string& path) {
     auto bytes = read_whole_file(path, kMaxUrlFileBytes);
     if (!bytes) return fail(localize_with("err.read_shortcut", bytes.error()));
     auto shortcut = read_url_shortcut({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()},
                                       system_code_page_to_utf8);
     if (!shortcut) return fail(localize_with("err.read_shortcut", shortcut.error()));
     if (!url_launch_allowed(shortcut->url, url_scheme_registered)) return fail(refused_address(shortcut->url));
-    ShortcutInfo info = shortcut_info_from_url(path, *shortcut);
-    // Only the named icon file: the address is never taken for a path.
-    info.iconDataUrl = extract_icon_data_url(info.iconPath, "", info.iconIndex).value_or("");
-    return info;
+    return shortcut_info_from_url(path, *shortcut);
+}
+
+// The reading of either kind of shortcut file without its icon, which costs
+// more than the rest together.
+Result<ShortcutInfo> read_shortcut_info(const std::string& path) {
+    if (holds_nul({path})) return fail(localize("err.path_nul"));
+    if (!is_shortcut_file(path)) return fail(localize("err.lnk_only"));
+    if (!entry_present(path)) return fail(localize("msg.shortcut_gone"));
+    if (has_url_extension(path)) return read_url_shortcut_info(path);
+    auto fields = read_shortcut_fields(path);
+    if (!fields) return fail(localize_with("err.read_shortcut", fields.error()));
+    return shortcut_info_from_fields(path, *fields);
 }
 
 }  // namespace
 
 Result<ShortcutInfo> parse_shortcut(const std::string& path) {
-    if (holds_nul({path})) return fail(localize("err.path_nul"));
-    if (!is_shortcut_file(path)) return fail(localize("err.lnk_only"));
-    if (!entry_present(path)) return fail(localize("msg.shortcut_gone"));
-    if (has_url_extension(path)) return parse_url_shortcut(path);
-    auto fields = read_shortcut_fields(path);
-    if (!fields) return fail(localize_with("err.read_shortcut", fields.error()));
-    ShortcutInfo info = shortcut_info_from_fields(path, *fields);
-    info.iconDataUrl = extract_icon_data_url(info.iconPath, info.targetPath, info.iconIndex).value_or("");
+    auto info = read_shortcut_info(path);
+    if (!info) return fail(info.error());
+    // An Internet shortcut's icon is only the named icon file: its address is
+    // never taken for a path.
+    const std::string target = has_url_extension(path) ? std::string() : info->targetPath;
+    info->iconDataUrl = extract_icon_data_url(info->iconPath, target, info->iconIndex).value_or("");
     return info;
+}
+
+std::vector<StartMenuApp> list_start_menu_apps() {
+    return collect_start_menu_apps(start_menu_folders(), [](const std::string& path) -> std::optional<ShortcutInfo> {
+        auto info = read_shortcut_info(path);
+        if (!info) return std::nullopt;
+        return std::move(*info);
+    });
 }
 
 Result<std::string> extract_icon_data_url(const std::string& icon_path, const std::string& target_path,

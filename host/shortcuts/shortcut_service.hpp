@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/core/result.hpp"
+#include "host/shortcuts/start_menu.hpp"
 #include "host/state/records.hpp"
 
 namespace velkaro {
@@ -12,6 +14,9 @@ namespace velkaro {
 class StateStore;
 
 Result<ShortcutInfo> parse_shortcut(const std::string& path);
+// The shortcuts of the Start menu's folders (start_menu_folders), read
+// without their icons, which the page asks for as it shows them.
+std::vector<StartMenuApp> list_start_menu_apps();
 // Fails with the text of err.icon when no candidate gives an icon.
 Result<std::string> extract_icon_data_url(const std::string& icon_path, const std::string& target_path,
                                           std::int32_t icon_index);

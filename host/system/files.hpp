@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/core/result.hpp"
 
@@ -61,5 +62,15 @@ Status rename_without_replacing(const std::string& from, const std::string& to);
 // removed.
 Result<std::size_t> remove_stale_temporaries(const std::string& path);
 std::string join_path(const std::string& folder, std::string_view name);
+// One name in a folder. A link counts as what it leads to when that is a
+// regular file; a link to a folder (or a junction) is Other, so that a walk
+// through folders never goes round in a circle.
+struct FolderItem {
+    std::string name;
+    EntryKind kind = EntryKind::Other;
+};
+// The names in a folder, without "." and "..", in the order the system gives
+// them; names that are not valid text are left out.
+Result<std::vector<FolderItem>> list_folder(const std::string& path);
 
 }  // namespace velkaro

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "host/system/os_error.hpp"
+#include "host/system/utf.hpp"
 
 namespace velkaro {
 namespace {
@@ -278,6 +279,31 @@ Result<std::size_t> remove_stale_temporaries(const std::string& path) {
         if (::unlink(file.c_str()) == 0) ++removed;
     }
     return removed;
+}
+
+Result<std::vector<FolderItem>> list_folder(const std::string& path) {
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
+    Directory dir(::opendir(path.c_str()));
+    if (dir.get() == nullptr) return fail(last_os_error_text());
+    std::vector<FolderItem> items;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == ".." || utf::repair_utf8(name) != name) continue;
+        const std::string full = join_path(path, name);
+        struct stat own {};
+        if (::lstat(full.c_str(), &own) != 0) continue;
+        FolderItem item{std::string(name), EntryKind::Other};
+        if (S_ISDIR(own.st_mode)) {
+            item.kind = EntryKind::Directory;
+        } else if (S_ISREG(own.st_mode)) {
+            item.kind = EntryKind::File;
+        } else if (S_ISLNK(own.st_mode)) {
+            struct stat led {};
+            if (::stat(full.c_str(), &led) == 0 && S_ISREG(led.st_mode)) item.kind = EntryKind::File;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 std::string join_path(const std::string& folder, std::string_view name) {

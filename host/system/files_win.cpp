@@ -269,6 +269,49 @@ Result<std::size_t> remove_stale_temporaries(const std::string& path) {
     return removed;
 }
 
+namespace {
+
+// A name Windows allows but UTF-8 cannot carry: it would come back as
+// another name.
+bool holds_unpaired_surrogate(std::wstring_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const wchar_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<std::vector<FolderItem>> list_folder(const std::string& path) {
+    auto pattern = wide_path(join_path(path, "*"));
+    if (!pattern) return fail(pattern.error());
+    WIN32_FIND_DATAW found{};
+    win::FindHandle search(::FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                              nullptr, 0));
+    if (!search) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND) return std::vector<FolderItem>{};
+        return fail(os_error_text(static_cast<int>(err)));
+    }
+    std::vector<FolderItem> items;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name == L"." || name == L".." || holds_unpaired_surrogate(name)) continue;
+        FolderItem item{wide_to_utf8(name), EntryKind::File};
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            item.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Other : EntryKind::Directory;
+        else if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+            item.kind = EntryKind::Other;
+        items.push_back(std::move(item));
+    } while (::FindNextFileW(search.get(), &found));
+    return items;
+}
+
 std::string join_path(const std::string& folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
     std::string out = folder;
