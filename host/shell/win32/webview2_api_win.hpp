@@ -491,8 +491,9 @@ inline constexpr int kMoveFocusProgrammatic = 0;
 enum MemoryUsageTargetLevel : int { kMemoryUsageNormal = 0, kMemoryUsageLow = 1 };
 
 // The interface ids we ask for by QueryInterface or answer to.
-// {97d418d5-a426-4e49-a151-e1a10f327d9e}
+// {c979903e-d4ca-4228-92eb-47ee3fa96eab}
 inline constexpr IID kIidController2 = {0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab}};
+// {97d418d5-a426-4e49-a151-e1a10f327d9e}
 inline constexpr IID kIidController4 = {0x97d418d5, 0xa426, 0x4e49, {0xa1, 0x51, 0xe1, 0xa1, 0x0f, 0x32, 0x7d, 0x9e}};
 // {fdb5ab74-af33-4854-84f0-0a631deb5eba}
 inline constexpr IID kIidSettings3 = {0xfdb5ab74, 0xaf33, 0x4854, {0x84, 0xf0, 0x0a, 0x63, 0x1d, 0xeb, 0x5e, 0xba}};
