@@ -246,8 +246,10 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_SIZE:
             if (hooks_.on_resized && wparam != SIZE_MINIMIZED) hooks_.on_resized(page_area());
             return 0;
-        case WM_MOVE:
         case WM_MOVING:
+            if (hooks_.on_moving) hooks_.on_moving();
+            break;
+        case WM_MOVE:
             if (hooks_.on_moved) hooks_.on_moved();
             break;
         case WM_DESTROY:

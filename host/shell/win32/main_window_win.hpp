@@ -28,7 +28,10 @@ public:
         std::function<bool(UINT, WPARAM, LPARAM, LRESULT& result)> on_message;
         // The client area changed size; the page's part of it (the page follows).
         std::function<void(RECT page_area)> on_resized;
-        // The window moved or is being moved (the page's pop-ups follow it).
+        // The user is dragging the window, before each step of the move
+        // (the page's pop-ups follow it).
+        std::function<void()> on_moving;
+        // The window moved, by the user or by the host.
         std::function<void()> on_moved;
         // The window was shown, hidden, moved or sized (after WM_SIZE and WM_MOVE).
         std::function<void()> on_placed;

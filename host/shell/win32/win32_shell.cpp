@@ -37,6 +37,11 @@ Status Win32Shell::create_main_window() {
     hooks.on_resized = [this](RECT client) {
         if (page_) page_->resize(client);
     };
+    hooks.on_moving = [this] {
+        if (page_) page_->parent_moved();
+    };
+    // The page hears of a move once it has happened: a drag's WM_MOVING
+    // comes before each step and is followed by its WM_MOVE.
     hooks.on_moved = [this] {
         if (page_) page_->parent_moved();
         emit_to_page(std::string(kWindowMovedEvent));

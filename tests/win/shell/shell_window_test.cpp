@@ -7,8 +7,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/bridge/bridge.hpp"
+#include "host/bridge/json_out.hpp"
 #include "host/app/commands.hpp"
 #include "host/app/host_context.hpp"
 #include "host/shell/win32/win32_shell.hpp"
@@ -198,6 +200,20 @@ TEST_F(ShellWindowTest, PageFacilitiesReportPhysicalPixels) {
                                                           std::to_string(cursor.y) + "}}");
     // No button is held: the window does not start moving.
     EXPECT_NE(harness->call("shell.start_dragging").find(R"("ok":false)"), std::string::npos);
+}
+
+TEST_F(ShellWindowTest, ThePageHearsOfEachMoveOnceAfterIt) {
+    std::vector<std::string> events;
+    harness->shell.set_page_sink([&events](std::string json) { events.push_back(std::move(json)); });
+    HWND w = harness->hwnd();
+    const RECT r = harness->window_rect();
+    // A drag asks before each step (WM_MOVING); the step itself is the move.
+    RECT proposed{r.left + 30, r.top + 20, r.right + 30, r.bottom + 20};
+    ::SendMessageW(w, WM_MOVING, 0, reinterpret_cast<LPARAM>(&proposed));
+    EXPECT_TRUE(events.empty());
+    ::SetWindowPos(w, nullptr, proposed.left, proposed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(events, std::vector<std::string>{std::string(kWindowMovedEvent)});
+    harness->shell.set_page_sink(nullptr);
 }
 
 TEST_F(ShellWindowTest, ExitRequestEndsTheLoopWithCodeZero) {
