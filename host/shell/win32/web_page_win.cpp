@@ -90,9 +90,7 @@ std::wstring taken_text(LPWSTR text) {
 
 Result<std::wstring> user_data_folder() {
     // A portable copy keeps the web view's data beside its state file.
-    Result<std::string> program = program_folder();
-    if (!program) return fail(program.error());
-    Result<std::optional<std::string>> portable = portable_data_folder(*program);
+    Result<std::optional<std::string>> portable = running_portable_data_folder();
     if (!portable) return fail(portable.error());
     if (*portable) {
         std::optional<std::wstring> folder = utf8_to_wide(**portable);
