@@ -51,15 +51,21 @@ Result<std::unique_ptr<Win32MainWindow>> Win32MainWindow::create(Hooks hooks, Op
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     // The page's ground, so the window never shows white before (or around)
-    // the view; the class owns the brush and the system frees it with it.
-    wc.hbrBackground = ::CreateSolidBrush(ground_colorref(page_ground(system_apps_dark())));
+    // the view. A class registered here owns the brush, and the system frees
+    // it with the class; one registered before has its own already.
+    win::GdiObject ground(::CreateSolidBrush(ground_colorref(page_ground(system_apps_dark()))));
+    wc.hbrBackground = static_cast<HBRUSH>(ground.get());
     wc.hIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 0, 0,
                                                 LR_DEFAULTSIZE | LR_SHARED));
     wc.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
                                                   ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
                                                   LR_SHARED));
     wc.lpszClassName = kWindowClass;
-    if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return fail(last_os_error_text());
+    if (::RegisterClassExW(&wc)) {
+        ground.release();
+    } else if (::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return fail(last_os_error_text());
+    }
 
     std::unique_ptr<Win32MainWindow> self(new Win32MainWindow(std::move(hooks), options));
     // The system's default place; the size is set below, once the DPI of the
