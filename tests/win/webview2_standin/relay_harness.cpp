@@ -46,6 +46,12 @@ std::wstring environment_block(const std::vector<std::pair<std::wstring, std::ws
 
 }  // namespace
 
+Message parse_message(std::string line) {
+    Message m{std::move(line), std::make_shared<rapidjson::Document>()};
+    m.doc->Parse(m.line.c_str(), m.line.size());
+    return m;
+}
+
 std::string Message::text(const char* name) const {
     const rapidjson::Value* v = member_of(*doc, name);
     return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
@@ -138,11 +144,8 @@ std::optional<Message> RelayHarness::next(DWORD timeout_ms) {
     for (;;) {
         const std::size_t end = pending_.find('\n');
         if (end != std::string::npos) {
-            Message m;
-            m.line = pending_.substr(0, end);
+            Message m = parse_message(pending_.substr(0, end));
             pending_.erase(0, end + 1);
-            m.doc = std::make_shared<rapidjson::Document>();
-            m.doc->Parse(m.line.c_str(), m.line.size());
             seen_.push_back(m.line);
             if (m.doc->HasParseError() || !m.doc->IsObject()) continue;
             return m;

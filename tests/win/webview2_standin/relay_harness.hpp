@@ -29,6 +29,10 @@ struct Message {
     bool is(const char* type) const { return text("t") == type; }
 };
 
+// A line as a message; one that is no JSON object answers every question
+// with nothing.
+Message parse_message(std::string line);
+
 // The folder velkaro.exe was staged in beside this test's own folder.
 std::wstring stage_folder();
 

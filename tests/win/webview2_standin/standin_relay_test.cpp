@@ -166,9 +166,6 @@ protected:
             [&settings](const Message& m) {
                 if (m.is("setting")) settings[m.text("name")] = m.flag("value");
                 if (m.is("event")) settings["event:" + m.text("name")] = true;
-                if (m.is("controllerCall") && m.text("name") == "put_AllowExternalDrop") {
-                    settings["AllowExternalDrop"] = m.flag("value");
-                }
                 if (m.is("controllerCall")) settings["call:" + m.text("name")] = true;
                 return m.is("navigate");
             },
@@ -363,23 +360,8 @@ TEST_F(StandinRelay, ANewBrowserProcessComesFromTheRuntimeInstalledNow) {
 }
 
 TEST_F(StandinRelay, InstalledRuntimeFoundThroughTheEdgeUpdateKey) {
-    // The per-user place of the runtime's record, naming the staged runtime folder.
-    const wchar_t key_path[] =
-        L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-    const std::wstring folder = stage_folder() + L"\\webview2-runtime";
-    {
-        win::RegKey key;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key_path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
-                                    nullptr),
-                  ERROR_SUCCESS);
-        ::RegSetValueExW(key.get(), L"EBWebView", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                         static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    }
-    struct Forget {
-        const wchar_t* path;
-        ~Forget() { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, path, L"EBWebView"); }
-    } forget{key_path};
-
+    InstalledRuntimeRecord record;
+    record.name(stage_folder() + L"\\webview2-runtime");
     launch(stage_folder() + L"\\runtime-route\\velkaro.exe");
     Message hello = expect_type("hello");
     EXPECT_EQ(hello.text("entry"), "runtime");
@@ -506,9 +488,8 @@ TEST_F(StandinRelay, RequestsBehindAFileChooserAreAnsweredAfterItInOrderWhileThe
     }
     std::vector<std::int64_t> answered;
     for (std::size_t i = before; i < harness_.seen().size(); ++i) {
-        Message m{harness_.seen()[i], std::make_shared<rapidjson::Document>()};
-        m.doc->Parse(m.line.c_str(), m.line.size());
-        if (!m.doc->HasParseError() && m.doc->IsObject() && m.is("postMessage")) answered.push_back(answer_id(m));
+        Message m = parse_message(harness_.seen()[i]);
+        if (m.is("postMessage")) answered.push_back(answer_id(m));
     }
     EXPECT_EQ(answered, std::vector<std::int64_t>{}) << "answered while the chooser was still open";
 

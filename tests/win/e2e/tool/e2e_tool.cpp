@@ -149,26 +149,12 @@ int type_text(HWND window, const wchar_t* text) {
     return answer("{\"focus\":" + velkaro::e2e::json_text(name) + "}");
 }
 
-// The program's open dialog (a message box, a file dialog), or null.
-HWND open_dialog(HWND window);
-
-int save_as(HWND window, const wchar_t* path) {
-    HWND dialog = open_dialog(window);
-    if (dialog == nullptr) return refuse("no dialog");
-    HWND box = velkaro::testing::file_name_box(dialog);
-    if (box == nullptr) return refuse("no file name box");
-    ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
-    wchar_t title[256] = {};
-    ::GetWindowTextW(dialog, title, 256);
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
-    return answer("{\"title\":" + velkaro::e2e::json_text(title) + "}");
-}
-
 struct DialogSearch {
     DWORD process;
     HWND found;
 };
 
+// The program's open dialog (a message box, a file dialog), or null.
 HWND open_dialog(HWND window) {
     DialogSearch search{0, nullptr};
     ::GetWindowThreadProcessId(window, &search.process);
@@ -187,18 +173,29 @@ HWND open_dialog(HWND window) {
     return search.found;
 }
 
-int dialog(HWND window, const wchar_t* button) {
-    DialogSearch search{0, open_dialog(window)};
-    if (search.found == nullptr) return answer("{\"open\":false}");
+int save_as(HWND window, const wchar_t* path) {
+    HWND dialog = open_dialog(window);
+    if (dialog == nullptr) return refuse("no dialog");
+    HWND box = velkaro::testing::file_name_box(dialog);
+    if (box == nullptr) return refuse("no file name box");
+    ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
     wchar_t title[256] = {};
-    ::GetWindowTextW(search.found, title, 256);
+    ::GetWindowTextW(dialog, title, 256);
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    return answer("{\"title\":" + velkaro::e2e::json_text(title) + "}");
+}
+
+int dialog(HWND window, const wchar_t* button) {
+    HWND found = open_dialog(window);
+    if (found == nullptr) return answer("{\"open\":false}");
+    wchar_t title[256] = {};
+    ::GetWindowTextW(found, title, 256);
     // The message box's text is its static control 0xFFFF.
     wchar_t text[1024] = {};
-    ::GetDlgItemTextW(search.found, 0xFFFF, text, 1024);
+    ::GetDlgItemTextW(found, 0xFFFF, text, 1024);
     if (button != nullptr) {
         const int id = _wtoi(button);
-        ::PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(search.found, id)));
+        ::PostMessageW(found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(found, id)));
     }
     return answer("{\"open\":true,\"title\":" + velkaro::e2e::json_text(title) +
                   ",\"text\":" + velkaro::e2e::json_text(text) + "}");
