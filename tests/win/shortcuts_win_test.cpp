@@ -267,6 +267,36 @@ TEST_F(ShortcutsWin, LaunchAsAdministratorGoesThroughTheShell) {
     EXPECT_EQ(missing.error(), localize("err.launch_failed"));
 }
 
+// The Start menu is read from the system's own Programs folders: a folder of
+// ours is put into the user's menu for the test and taken out again.
+TEST_F(ShortcutsWin, TheStartMenuListsTheLinksOfTheUsersProgramsFolder) {
+    const auto folders = start_menu_folders();
+    ASSERT_FALSE(folders.empty());
+    const std::string ours = join_path(folders.front(), "Velkaro test " + std::to_string(::GetCurrentProcessId()));
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove_all(testing::wide_path(path), ec);
+        }
+    } remove{ours};
+    ASSERT_TRUE(create_directories(join_path(ours, "Nested")));
+    const std::string notepad = system_folder() + "\\notepad.exe";
+    write_link(join_path(ours, "Nested\\N\xC3\xB6tes.lnk"), LinkSpec{wide(notepad), L"/x \u00E9", L"", L"", L""});
+    ASSERT_TRUE(replace_file_atomically(join_path(ours, "Site.url"), "[InternetShortcut]\r\nURL=https://example.com/\r\n"));
+
+    std::vector<StartMenuApp> mine;
+    for (auto& app : list_start_menu_apps())
+        if (app.path.rfind(ours, 0) == 0) mine.push_back(app);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0].name, "N\xC3\xB6tes");
+    EXPECT_EQ(mine[0].path, join_path(ours, "Nested\\N\xC3\xB6tes.lnk"));
+    EXPECT_EQ(mine[0].targetPath, notepad);
+    EXPECT_EQ(mine[0].arguments, "/x \xC3\xA9");
+    EXPECT_EQ(mine[1].name, "Site");
+    EXPECT_EQ(mine[1].targetPath, "https://example.com/");
+}
+
 TEST(ShortcutsWinElevation, ADeclinedPromptIsNoFailure) {
     EXPECT_EQ(elevated_start_outcome(true, ERROR_SUCCESS), Result<bool>(true));
     EXPECT_EQ(elevated_start_outcome(false, ERROR_CANCELLED), Result<bool>(false));
