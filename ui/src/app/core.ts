@@ -139,8 +139,13 @@ export function createCore(deps: Deps) {
     state.toast = message;
     state.toastUndo = undo !== undefined;
     undoStep = undo ?? null;
-    if (toastTimer !== undefined) clearTimeout(toastTimer);
-    toastTimer = setTimeout(hideToast, undo ? UNDO_TOAST_MS : TOAST_MS);
+    armToast();
+  }
+
+  /** Gives the toast its full time from now: longer when it offers Undo. */
+  function armToast(): void {
+    stopToast();
+    toastTimer = setTimeout(hideToast, undoStep ? UNDO_TOAST_MS : TOAST_MS);
   }
 
   /**
@@ -149,8 +154,8 @@ export function createCore(deps: Deps) {
    */
   function holdToast(hold: boolean): void {
     if (state.toast === '') return;
-    stopToast();
-    if (!hold) toastTimer = setTimeout(hideToast, undoStep ? UNDO_TOAST_MS : TOAST_MS);
+    if (hold) stopToast();
+    else armToast();
   }
 
   function hideToast(): void {
