@@ -121,6 +121,8 @@ test.describe('keyboard-first', () => {
     await expect(page.locator('.app-dialog')).toContainText('Remove "Alpha" from the list?');
     await page.keyboard.press('Escape');
     await expect(tiles).toHaveCount(names.length);
+    // The focus comes back once the dialog has gone; Enter before that would reach nothing.
+    await expect(tiles.first()).toBeFocused();
 
     await page.keyboard.press('Enter');
     await expect(page.locator('.toast')).toHaveText('Launched');
