@@ -119,8 +119,22 @@ test.describe('themes', () => {
 
   test('reduced motion: nothing in the view moves longer than an instant', async ({ launch }) => {
     const app = await launch({ state: library() });
-    await app.page.emulateMedia({ reducedMotion: 'reduce' });
-    const moving = await app.page.evaluate(() =>
+    const { page } = app;
+    // The view has no motion of its own today; a probe with some shows that the rule stops any.
+    const probeMotion = () =>
+      page.evaluate(() => {
+        const probe = document.createElement('div');
+        probe.style.cssText = 'transition: opacity 1s; animation: none 1s';
+        document.querySelector('.content')!.appendChild(probe);
+        const s = getComputedStyle(probe);
+        const durations = [s.transitionDuration, s.animationDuration];
+        probe.remove();
+        return durations;
+      });
+    expect(await probeMotion()).toEqual(['1s', '1s']);
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    expect(await probeMotion()).toEqual(['0s', '0s']);
+    const moving = await page.evaluate(() =>
       Array.from(document.querySelectorAll('*')).filter((e) => {
         const s = getComputedStyle(e);
         return parseFloat(s.transitionDuration) > 0 || parseFloat(s.animationDuration) > 0;
