@@ -212,8 +212,8 @@ test.describe('entry operations', () => {
       }),
     });
     const { page } = app;
-    // Icon hydration at start-up may have saved once already.
-    await page.waitForTimeout(300);
+    // The icons fetched at start-up are saved once, after the small ones were asked for again.
+    await expect.poll(() => app.readState().shortcuts.every((s: any) => s.iconDataUrl !== '')).toBe(true);
     const saves = app.host.sent('save_app_state').length;
     const pick = async (answer: string | null) => {
       app.answers.push(answer);
