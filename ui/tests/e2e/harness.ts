@@ -38,7 +38,7 @@ export interface LaunchOptions {
   deviceScaleFactor?: number;
   /** Browser languages (navigator.languages). */
   browserLocale?: string;
-  /** Wait until the start-up sequence has finished (the reveal timer is running). */
+  /** Wait until the start-up has reached its last step (always-on-top asked for), after which the view listens for keys and host events. */
   waitForStart?: boolean;
   /** A folder searched first for the programs the host starts (stand-ins that record their arguments). */
   pathFirst?: string;
