@@ -9,9 +9,10 @@ import { createImportFlow } from './importFlow';
 import { createReorder } from './reorder';
 import { createSearch } from './search';
 import { createSettingsData } from './settingsData';
+import { createStartMenu } from './startMenu';
 import { createView } from './view';
 
-export { TOAST_MS, UNDO_TOAST_MS, type Deps, type ViewState, type PendingImport, type ContextMenuState } from './core';
+export { TOAST_MS, UNDO_TOAST_MS, type Deps, type ViewState, type PendingImport, type PickerState, type ContextMenuState } from './core';
 export { REST_MS } from './dock';
 export type { Dialogs } from './dialogs';
 
@@ -25,6 +26,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
   const groups = createGroups(core);
   const search = createSearch(core, options.isDialogOpen ?? (() => false));
   const reorder = createReorder(core, () => search.visibleShortcuts.value);
+  const startMenu = createStartMenu(core, importFlow);
 
   let endHostEvents: (() => void) | undefined;
   let listening = false;
@@ -133,6 +135,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
     ...view,
     ...dock,
     ...importFlow,
+    ...startMenu,
     ...entries,
     ...groups,
     ...search,

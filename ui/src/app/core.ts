@@ -12,6 +12,7 @@ import {
   type ShortcutInfo,
   type ShortcutRecord,
 } from '../model/types';
+import type { StartMenuApp } from '../model/startMenu';
 import type { Dialogs } from './dialogs';
 import { refreshSmallIcons } from './iconRefresh';
 
@@ -74,11 +75,30 @@ export interface ViewState {
   capabilities: Capabilities;
   /** Why the global hot key is not in force (taken, not possible here), or ''. */
   hotKeyProblem: string;
+  /** The Start menu picker while it is open. */
+  picker: PickerState | null;
+}
+
+export interface PickerState {
+  /** Loading while the list request is out; failed with the host's text in `error`. */
+  status: 'loading' | 'ready' | 'failed';
+  error: string;
+  /** In name order. */
+  apps: StartMenuApp[];
+  /** The paths of the ticked apps. */
+  selected: Set<string>;
+  query: string;
+  groupId: string;
+  /** The chosen apps are being read and stored. */
+  adding: boolean;
 }
 
 export interface Capabilities {
   runAsAdministrator: boolean;
 }
+
+/** Where an icon is drawn from, as `extract_icon_data` takes it. */
+export type IconSource = Pick<ShortcutInfo, 'iconPath' | 'targetPath' | 'iconIndex'>;
 
 export const INFO_FIELDS: (keyof ShortcutInfo)[] = [
   'name',
@@ -124,6 +144,7 @@ export function createCore(deps: Deps) {
     chooserOpen: false,
     capabilities: { runAsAdministrator: false },
     hotKeyProblem: '',
+    picker: null,
   });
 
   const groupsInOrder = computed(() => sortedGroups(state.data.groups));
@@ -284,7 +305,8 @@ export function createCore(deps: Deps) {
     return changed;
   }
 
-  async function extractIcon(entry: ShortcutRecord): Promise<string | null> {
+  /** An icon as a PNG data URL, or null when its source gives none. */
+  async function extractIcon(entry: IconSource): Promise<string | null> {
     try {
       const url = await invoke<string>('extract_icon_data', {
         iconPath: entry.iconPath,
@@ -322,6 +344,7 @@ export function createCore(deps: Deps) {
     saveState,
     applyLanguage,
     refreshShortcutIcon,
+    extractIcon,
     fetchMissingIcons,
     hydrateMissingShortcutIcons,
   };

@@ -1,5 +1,6 @@
 // From a dropped, chosen or typed .lnk or .url file to a stored entry: duplicate questions, the
-// import form, the save, and the removal of the desktop shortcut when asked.
+// import form, the save, and the removal of the desktop shortcut when asked. Several shortcuts
+// picked at once go the same way without the form, with one save.
 import { t } from '../i18n';
 import { errorText, type HostEvent } from '../host/bridge';
 import { newUuid, nextShortcutOrder, nowIso, samePath, uniqueName } from '../model/library';
@@ -29,6 +30,29 @@ export function cleanTypedPath(answer: string): string {
   if (path.startsWith('"')) path = path.slice(1);
   if (path.endsWith('"')) path = path.slice(0, -1);
   return path;
+}
+
+/** The entries a reading repeats: the same shortcut file, and another with the same target and arguments. */
+export function findDuplicates(
+  list: readonly ShortcutRecord[],
+  info: ShortcutInfo,
+): { sameOriginal?: ShortcutRecord; sameTarget?: ShortcutRecord } {
+  return {
+    sameOriginal: list.find((s) => samePath(s.originalShortcutPath, info.originalShortcutPath)),
+    sameTarget: list.find((s) => samePath(s.targetPath, info.targetPath) && s.arguments === info.arguments),
+  };
+}
+
+/** A reading ready to be stored: its name made unique, and the entry it replaces if any. */
+type Reading = Omit<PendingImport, 'groupId'>;
+
+export interface BatchResult {
+  added: number;
+  failed: number;
+  /** The text of the first app that could not be read, '' when none failed. */
+  firstError: string;
+  /** False when the save failed (its text has shown); the entries are in the working copy. */
+  saved: boolean;
 }
 
 export function createImportFlow(core: Core, onDragOver: () => void) {
@@ -88,37 +112,50 @@ export function createImportFlow(core: Core, onDragOver: () => void) {
     await beginImport(cleanTypedPath(answer));
   }
 
-  async function beginImport(path: string): Promise<void> {
+  /**
+   * Reads a shortcut and settles what it repeats, asking at most one question. Answers the
+   * reading with the name it gets and the entry it overwrites, the host's text when it could
+   * not be read, or null when the user declined the question.
+   */
+  async function readForImport(path: string): Promise<Reading | { error: string } | null> {
     let info: ShortcutInfo;
     try {
       info = await invoke<ShortcutInfo>('parse_shortcut', { path });
     } catch (error) {
-      notify(errorText(error));
+      return { error: errorText(error) };
+    }
+    const { sameOriginal, sameTarget } = findDuplicates(state.data.shortcuts, info);
+    if (sameOriginal) {
+      if (!(await dialogs.confirm(t('confirm.overwrite')))) return null;
+    } else if (sameTarget) {
+      if (!(await dialogs.confirm(t('confirm.duplicateTarget')))) return null;
+    }
+    const reading: Reading = { ...pickInfo(info), name: uniqueName(state.data.shortcuts, info.name, sameOriginal?.id) };
+    if (sameOriginal) reading.overwriteId = sameOriginal.id;
+    return reading;
+  }
+
+  /** The group a new import starts in: the filter's group, or Ungrouped under All. */
+  function startGroup(): string {
+    return state.activeGroupId === ALL_GROUPS ? GROUP_UNGROUPED : state.activeGroupId;
+  }
+
+  async function beginImport(path: string): Promise<void> {
+    const reading = await readForImport(path);
+    if (reading === null) return;
+    if ('error' in reading) {
+      notify(reading.error);
       return;
     }
-    const list = state.data.shortcuts;
-    const sameOriginal = list.find((s) => samePath(s.originalShortcutPath, info.originalShortcutPath));
-    const sameTarget = list.find((s) => samePath(s.targetPath, info.targetPath) && s.arguments === info.arguments);
-    if (sameOriginal) {
-      if (!(await dialogs.confirm(t('confirm.overwrite')))) return;
-    } else if (sameTarget) {
-      if (!(await dialogs.confirm(t('confirm.duplicateTarget')))) return;
-    }
-    const groupId = state.activeGroupId === ALL_GROUPS ? GROUP_UNGROUPED : state.activeGroupId;
-    const pending: PendingImport = {
-      ...pickInfo(info),
-      name: uniqueName(state.data.shortcuts, info.name, sameOriginal?.id),
-      groupId,
-    };
-    if (sameOriginal) pending.overwriteId = sameOriginal.id;
-    state.pendingImport = pending;
+    state.pendingImport = { ...reading, groupId: startGroup() };
     state.deleteAfterImport = state.data.settings.autoDeleteDesktopShortcut;
   }
 
-  async function confirmImport(): Promise<void> {
-    const form = state.pendingImport;
-    if (!form || !formComplete(form)) return;
-    const now = nowIso();
+  /**
+   * Builds the entry for a confirmed import and puts it into the working copy: in place of the
+   * entry it overwrites when that still exists, else at the end.
+   */
+  function storeImport(form: PendingImport, now: string): ShortcutRecord {
     const existing = form.overwriteId ? core.currentEntry({ id: form.overwriteId }) : undefined;
     const groupId = form.groupId || GROUP_UNGROUPED;
     const record: ShortcutRecord = {
@@ -142,12 +179,17 @@ export function createImportFlow(core: Core, onDragOver: () => void) {
       updatedAt: now,
     };
     if (existing) Object.assign(existing, record);
-    else {
-      state.data.shortcuts.push(record);
-      // Should the save fail and the user confirm again, the same entry is updated
-      // instead of being appended a second time.
-      form.overwriteId = record.id;
-    }
+    else state.data.shortcuts.push(record);
+    return record;
+  }
+
+  async function confirmImport(): Promise<void> {
+    const form = state.pendingImport;
+    if (!form || !formComplete(form)) return;
+    const record = storeImport(form, nowIso());
+    // Should the save fail and the user confirm again, the same entry is updated instead of
+    // being appended a second time.
+    form.overwriteId = record.id;
     if (!(await saveState())) return;
     if (state.deleteAfterImport) {
       try {
@@ -165,6 +207,29 @@ export function createImportFlow(core: Core, onDragOver: () => void) {
     if (state.pendingImport === form) state.pendingImport = null;
   }
 
+  /**
+   * Adds several shortcuts at once into one group, one after the other in the given order and
+   * by the rules of a single import, without a form and without touching the shortcut files;
+   * one save for all of them. Answers how many were stored and how many could not be read.
+   */
+  async function importPaths(paths: readonly string[], groupId: string): Promise<BatchResult> {
+    const result: BatchResult = { added: 0, failed: 0, firstError: '', saved: true };
+    const now = nowIso();
+    for (const path of paths) {
+      const reading = await readForImport(path);
+      if (reading === null) continue;
+      if ('error' in reading || !formComplete(reading)) {
+        result.failed++;
+        if (result.failed === 1) result.firstError = 'error' in reading ? reading.error : t('msg.notAddable');
+        continue;
+      }
+      storeImport({ ...reading, groupId }, now);
+      result.added++;
+    }
+    if (result.added > 0) result.saved = await saveState();
+    return result;
+  }
+
   function cancelImport(): void {
     state.pendingImport = null;
   }
@@ -176,6 +241,8 @@ export function createImportFlow(core: Core, onDragOver: () => void) {
     typeShortcutPath,
     beginImport,
     confirmImport,
+    importPaths,
+    startGroup,
     cancelImport,
     formComplete,
   };

@@ -58,7 +58,7 @@ export function createSearch(core: Core, isDialogOpen: () => boolean) {
   }
 
   function formOpen(): boolean {
-    return state.pendingImport !== null || state.editingShortcut !== null || state.settingsOpen;
+    return state.pendingImport !== null || state.editingShortcut !== null || state.settingsOpen || state.picker !== null;
   }
 
   function closeEverything(): boolean {
@@ -66,6 +66,7 @@ export function createSearch(core: Core, isDialogOpen: () => boolean) {
     state.pendingImport = null;
     state.editingShortcut = null;
     state.settingsOpen = false;
+    state.picker = null;
     closeContextMenu();
     return open;
   }
