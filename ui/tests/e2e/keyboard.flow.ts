@@ -146,7 +146,7 @@ test.describe('keyboard-first', () => {
       );
       await page.keyboard.press('Tab');
     }
-    for (const wanted of ['title-btn pin', 'title-btn settings', 'title-btn minimize', 'title-btn hide', 'title-btn exit', 'group-tab', 'group-add', 'shortcut-tile', 'toolbar-add', 'search-field', 'toolbar-settings']) {
+    for (const wanted of ['title-btn pin', 'title-btn settings', 'title-btn minimize', 'title-btn hide', 'title-btn exit', 'group-tab', 'group-add', 'shortcut-tile', 'toolbar-add', 'toolbar-start-menu', 'search-field', 'toolbar-settings']) {
       const hit = seen.find((s) => s.cls.includes(wanted));
       expect(hit, wanted).toBeTruthy();
       expect(hit!.ring, `${wanted} shows a focus ring`).toBe(true);
