@@ -111,7 +111,7 @@ export const deDE = defineDictionary({
   'search.found': 'Gefundene Verknüpfungen: {count}',
   'toolbar.addFromStartMenu': 'Aus dem Startmenü',
   'picker.title': 'Aus dem Startmenü hinzufügen',
-  'picker.desc': 'Die gewünschten Apps ankreuzen. Im Startmenü wird nichts geändert.',
+  'picker.desc': 'Das Startmenü selbst bleibt unverändert.',
   'picker.search': 'Apps suchen',
   'picker.list': 'Apps im Startmenü',
   'picker.loading': 'Apps werden gesucht …',

@@ -111,7 +111,7 @@ export const enUS = defineDictionary({
   'search.found': 'Shortcuts found: {count}',
   'toolbar.addFromStartMenu': 'From the Start menu',
   'picker.title': 'Add from the Start menu',
-  'picker.desc': 'Tick the apps to add. Nothing in the Start menu is changed.',
+  'picker.desc': 'The Start menu itself is never changed.',
   'picker.search': 'Search apps',
   'picker.list': 'Apps in the Start menu',
   'picker.loading': 'Looking for apps…',

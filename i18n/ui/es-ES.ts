@@ -111,7 +111,7 @@ export const esES = defineDictionary({
   'search.found': 'Accesos directos encontrados: {count}',
   'toolbar.addFromStartMenu': 'Desde el menú Inicio',
   'picker.title': 'Añadir desde el menú Inicio',
-  'picker.desc': 'Marca las aplicaciones que quieras añadir. No se cambia nada en el menú Inicio.',
+  'picker.desc': 'El menú Inicio nunca se modifica.',
   'picker.search': 'Buscar aplicaciones',
   'picker.list': 'Aplicaciones del menú Inicio',
   'picker.loading': 'Buscando aplicaciones…',

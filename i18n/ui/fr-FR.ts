@@ -111,7 +111,7 @@ export const frFR = defineDictionary({
   'search.found': 'Raccourcis trouvés : {count}',
   'toolbar.addFromStartMenu': 'Depuis le menu Démarrer',
   'picker.title': 'Ajouter depuis le menu Démarrer',
-  'picker.desc': 'Cochez les applications à ajouter. Rien n’est modifié dans le menu Démarrer.',
+  'picker.desc': 'Le menu Démarrer n’est jamais modifié.',
   'picker.search': 'Rechercher des applications',
   'picker.list': 'Applications du menu Démarrer',
   'picker.loading': 'Recherche des applications…',

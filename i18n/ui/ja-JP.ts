@@ -111,7 +111,7 @@ export const jaJP = defineDictionary({
   'search.found': '見つかったショートカット: {count}',
   'toolbar.addFromStartMenu': 'スタート メニューから',
   'picker.title': 'スタート メニューから追加',
-  'picker.desc': '追加するアプリにチェックを付けてください。スタート メニューは変更されません。',
+  'picker.desc': 'スタート メニュー自体は変更されません。',
   'picker.search': 'アプリを検索',
   'picker.list': 'スタート メニューのアプリ',
   'picker.loading': 'アプリを探しています…',

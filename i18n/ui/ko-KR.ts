@@ -111,7 +111,7 @@ export const koKR = defineDictionary({
   'search.found': '찾은 바로 가기: {count}',
   'toolbar.addFromStartMenu': '시작 메뉴에서',
   'picker.title': '시작 메뉴에서 추가',
-  'picker.desc': '추가할 앱을 선택하세요. 시작 메뉴는 변경되지 않습니다.',
+  'picker.desc': '시작 메뉴 자체는 변경되지 않습니다.',
   'picker.search': '앱 검색',
   'picker.list': '시작 메뉴의 앱',
   'picker.loading': '앱을 찾는 중…',

@@ -111,7 +111,7 @@ export const ptBR = defineDictionary({
   'search.found': 'Atalhos encontrados: {count}',
   'toolbar.addFromStartMenu': 'Do menu Iniciar',
   'picker.title': 'Adicionar do menu Iniciar',
-  'picker.desc': 'Marque os aplicativos que deseja adicionar. Nada é alterado no menu Iniciar.',
+  'picker.desc': 'O menu Iniciar nunca é alterado.',
   'picker.search': 'Pesquisar aplicativos',
   'picker.list': 'Aplicativos do menu Iniciar',
   'picker.loading': 'Procurando aplicativos…',

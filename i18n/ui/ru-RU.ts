@@ -111,7 +111,7 @@ export const ruRU = defineDictionary({
   'search.found': 'Найдено ярлыков: {count}',
   'toolbar.addFromStartMenu': 'Из меню «Пуск»',
   'picker.title': 'Добавить из меню «Пуск»',
-  'picker.desc': 'Отметьте приложения, которые нужно добавить. В меню «Пуск» ничего не меняется.',
+  'picker.desc': 'Само меню «Пуск» не изменяется.',
   'picker.search': 'Поиск приложений',
   'picker.list': 'Приложения в меню «Пуск»',
   'picker.loading': 'Поиск приложений…',

@@ -111,7 +111,7 @@ export const zhCN = {
   'search.found': '找到的快捷方式：{count}',
   'toolbar.addFromStartMenu': '从“开始”菜单',
   'picker.title': '从“开始”菜单添加',
-  'picker.desc': '勾选要添加的应用。“开始”菜单中的内容不会被更改。',
+  'picker.desc': '“开始”菜单本身不会被更改。',
   'picker.search': '搜索应用',
   'picker.list': '“开始”菜单中的应用',
   'picker.loading': '正在查找应用…',

@@ -111,7 +111,7 @@ export const zhTW = defineDictionary({
   'search.found': '找到的捷徑：{count}',
   'toolbar.addFromStartMenu': '從「開始」功能表',
   'picker.title': '從「開始」功能表新增',
-  'picker.desc': '勾選要新增的應用程式。「開始」功能表中的內容不會被變更。',
+  'picker.desc': '「開始」功能表本身不會被變更。',
   'picker.search': '搜尋應用程式',
   'picker.list': '「開始」功能表中的應用程式',
   'picker.loading': '正在尋找應用程式…',
