@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "host/system/long_path_win.hpp"
@@ -242,30 +243,44 @@ Result<FileIdentity> file_identity(const std::string& path) {
                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-Result<std::size_t> remove_stale_temporaries(const std::string& path) {
-    const std::string folder = parent_folder(path);
-    const std::string prefix = base_name(path) + ".tmp-";
-    auto pattern = wide_path(folder + prefix + "*");
-    if (!pattern) return fail(pattern.error());
+namespace {
+
+// Calls visit with each name that matches the pattern; a pattern that
+// matches nothing is no error.
+Status for_each_match(const std::string& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& visit) {
+    auto wide = wide_path(pattern);
+    if (!wide) return fail(wide.error());
     WIN32_FIND_DATAW found{};
-    win::FindHandle search(::FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+    win::FindHandle search(::FindFirstFileExW(wide->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                               nullptr, 0));
     if (!search) {
         const DWORD err = ::GetLastError();
-        if (err == ERROR_FILE_NOT_FOUND) return std::size_t{0};
+        if (err == ERROR_FILE_NOT_FOUND) return {};
         return fail(os_error_text(static_cast<int>(err)));
     }
-    std::size_t removed = 0;
     do {
-        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        visit(found);
+    } while (::FindNextFileW(search.get(), &found));
+    return {};
+}
+
+}  // namespace
+
+Result<std::size_t> remove_stale_temporaries(const std::string& path) {
+    const std::string folder = parent_folder(path);
+    const std::string prefix = base_name(path) + ".tmp-";
+    std::size_t removed = 0;
+    auto searched = for_each_match(folder + prefix + "*", [&](const WIN32_FIND_DATAW& found) {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return;
         const std::string name = wide_to_utf8(found.cFileName);
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.compare(0, prefix.size(), prefix) != 0) return;
         const auto owner = temporary_owner(std::string_view(name).substr(prefix.size()));
-        if (!owner || may_have_made(*owner, found.ftCreationTime)) continue;
+        if (!owner || may_have_made(*owner, found.ftCreationTime)) return;
         // A temporary still open for writing has no delete sharing: it stays.
         auto file = wide_path(folder + name);
         if (file && ::DeleteFileW(file->c_str())) ++removed;
-    } while (::FindNextFileW(search.get(), &found));
+    });
+    if (!searched) return fail(searched.error());
     return removed;
 }
 
@@ -288,27 +303,18 @@ bool holds_unpaired_surrogate(std::wstring_view name) {
 }  // namespace
 
 Result<std::vector<FolderItem>> list_folder(const std::string& path) {
-    auto pattern = wide_path(join_path(path, "*"));
-    if (!pattern) return fail(pattern.error());
-    WIN32_FIND_DATAW found{};
-    win::FindHandle search(::FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                              nullptr, 0));
-    if (!search) {
-        const DWORD err = ::GetLastError();
-        if (err == ERROR_FILE_NOT_FOUND) return std::vector<FolderItem>{};
-        return fail(os_error_text(static_cast<int>(err)));
-    }
     std::vector<FolderItem> items;
-    do {
+    auto searched = for_each_match(join_path(path, "*"), [&](const WIN32_FIND_DATAW& found) {
         const std::wstring_view name(found.cFileName);
-        if (name == L"." || name == L".." || holds_unpaired_surrogate(name)) continue;
+        if (name == L"." || name == L".." || holds_unpaired_surrogate(name)) return;
         FolderItem item{wide_to_utf8(name), EntryKind::File};
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             item.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Other : EntryKind::Directory;
         else if (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
             item.kind = EntryKind::Other;
         items.push_back(std::move(item));
-    } while (::FindNextFileW(search.get(), &found));
+    });
+    if (!searched) return fail(searched.error());
     return items;
 }
 
