@@ -2,7 +2,8 @@
 // layer, the themes and high contrast, names that fit, and undo.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { test, expect, copyFixture, storedEntry, storedState, type App } from './harness';
+import { join } from 'node:path';
+import { test, expect, copyFixture, storedEntry, storedState, FIXTURES, type App } from './harness';
 
 const LNK = 'lnk/lnkparse3/microsoft_example.lnk';
 
@@ -26,6 +27,14 @@ async function audit(app: App): Promise<string[]> {
   return violations.map((v) => `${v.impact} ${v.id}: ${v.help} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
 
+/** A Start menu with an app whose icon can't be drawn here (its letter shows) and one whose can. */
+const startMenu = [
+  {
+    'Programs/Accessories/Notepad.lnk': { fixture: LNK },
+    'Programs/Space Game.url': { text: `[InternetShortcut]\r\nURL=https://games.example/\r\nIconFile=${join(FIXTURES, 'icons/ship.ico')}\r\n` },
+  },
+];
+
 const tile = (name: string, over: Record<string, unknown> = {}) =>
   storedEntry({ name, targetPath: '/bin/true', workingDirectory: '', ...over });
 const group = (id: string, name: string, sortOrder: number) => ({ id, name, sortOrder, createdAt: 't', updatedAt: 't' });
@@ -46,7 +55,7 @@ function library() {
 test.describe('accessibility audit', () => {
   for (const theme of ['light', 'dark'] as const) {
     test(`${theme}: the main view and every layer have no violations`, async ({ launch }) => {
-      const app = await launch({ state: library() });
+      const app = await launch({ state: library(), startMenu });
       app.manualDialogs = true;
       const { page } = app;
       await page.emulateMedia({ colorScheme: theme });
@@ -86,6 +95,14 @@ test.describe('accessibility audit', () => {
       await expect(page.locator('.modal-settings')).toBeVisible();
       found['settings'] = await audit(app);
       await app.shot(`settings-${theme}`);
+      await page.keyboard.press('Escape');
+
+      await page.locator('.toolbar-start-menu').click();
+      await expect(page.locator('.modal-picker .picker-row')).toHaveCount(2);
+      await expect(page.locator('.modal-picker .picker-icon img')).toHaveCount(1);
+      await page.locator('.modal-picker .picker-row input').first().check();
+      found['start menu picker'] = await audit(app);
+      await app.shot(`picker-${theme}`);
       await page.keyboard.press('Escape');
       await app.shot(`audit-${theme}`);
       expect(found).toEqual(Object.fromEntries(Object.keys(found).map((k) => [k, []])));
@@ -155,6 +172,10 @@ test.describe('the focus comes back', () => {
       await app.page.keyboard.press('Shift+F10');
       await item(app, 'Delete group').press('Enter');
     }, leave: 'Enter', back: 'Games' },
+    { route: 'Start menu picker', open: async (app) => {
+      await app.page.locator('.toolbar-start-menu').focus();
+      await app.page.keyboard.press('Enter');
+    }, leave: 'Escape', back: 'From the Start menu' },
     { route: 'settings', open: async (app) => {
       await app.page.locator('.toolbar-settings').focus();
       await app.page.keyboard.press('Enter');

@@ -6,7 +6,7 @@ import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { createServer, type Server } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
@@ -42,7 +42,14 @@ export interface LaunchOptions {
   waitForStart?: boolean;
   /** A folder searched first for the programs the host starts (stand-ins that record their arguments). */
   pathFirst?: string;
+  /**
+   * Start menu folders made for the test, each a map from a path inside it to its content: a
+   * fixture's name under FIXTURES or a text. Without it the host sees no Start menu at all.
+   */
+  startMenu?: Record<string, StartMenuItem>[];
 }
+
+export type StartMenuItem = { fixture: string } | { text: string };
 
 export interface Request {
   id: number;
@@ -116,6 +123,8 @@ export interface App {
   host: HostProcess;
   dataDir: string;
   desktop: string;
+  /** The Start menu folders made from LaunchOptions.startMenu, in order. */
+  startMenu: string[];
   /**
    * Answers for the app's own dialogs, used in order: a text for a prompt, true or false for a
    * question, a label for a list; null or nothing left cancels. Set `manualDialogs` to answer
@@ -186,6 +195,9 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
       const page = await context.newPage();
       const env: NodeJS.ProcessEnv = { ...process.env, LANG: options.lang ?? 'en_US.UTF-8' };
       if (options.pathFirst) env.PATH = `${options.pathFirst}:${env.PATH ?? ''}`;
+      const startMenu = (options.startMenu ?? []).map((items, i) => fillFolder(join(root, `StartMenu${i + 1}`), items));
+      if (startMenu.length > 0) env.VELKARO_START_MENU = startMenu.join(':');
+      else delete env.VELKARO_START_MENU;
       delete env.LC_ALL;
       delete env.LC_MESSAGES;
       const child = spawn(headlessPath(), [dataDir], { env, stdio: ['pipe', 'pipe', 'pipe'] });
@@ -199,6 +211,7 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
         host,
         dataDir,
         desktop,
+        startMenu,
         answers: [],
         manualDialogs: false,
         dialogs: [],
@@ -299,6 +312,17 @@ export function copyFixture(app: App, relative: string, name?: string): string {
   const target = join(app.desktop, name ?? relative.split('/').pop()!);
   writeFileSync(target, readFileSync(source));
   return target;
+}
+
+/** Makes the folder with the given files, nested folders included; answers its path. */
+function fillFolder(folder: string, items: Record<string, StartMenuItem>): string {
+  for (const [relative, item] of Object.entries(items)) {
+    const target = join(folder, relative);
+    mkdirSync(dirname(target), { recursive: true });
+    writeFileSync(target, 'fixture' in item ? readFileSync(join(FIXTURES, item.fixture)) : item.text);
+  }
+  mkdirSync(folder, { recursive: true });
+  return folder;
 }
 
 export function exists(path: string): boolean {
