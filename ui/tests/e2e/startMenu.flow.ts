@@ -29,6 +29,7 @@ function library() {
 
 const picker = (app: App) => app.page.locator('.modal-picker');
 const rows = (app: App) => picker(app).locator('.picker-row');
+const names = (app: App) => picker(app).locator('.picker-name');
 const row = (app: App, name: string) => picker(app).getByRole('checkbox', { name, exact: true });
 
 test.describe('adding from the Start menu', () => {
@@ -36,7 +37,7 @@ test.describe('adding from the Start menu', () => {
     const app = await launch({ state: library(), startMenu: startMenu() });
     const { page } = app;
     await page.locator('.toolbar-start-menu').click();
-    await expect(rows(app)).toHaveText(['Explorer', 'Fax', 'PowerShell', 'Report Viewer', 'Space Game']);
+    await expect(names(app)).toHaveText(['Explorer', 'Fax', 'PowerShell', 'Report Viewer', 'Space Game']);
     expect(app.host.sent('list_start_menu_apps').map((r) => r.args)).toEqual([{}]);
     // The game's icon comes from its icon file; the others name Windows files and keep their letter.
     await expect(rows(app).filter({ hasText: 'Space Game' }).locator('.picker-icon img')).toHaveCount(1);
@@ -46,7 +47,7 @@ test.describe('adding from the Start menu', () => {
 
     const search = picker(app).getByRole('searchbox', { name: 'Search apps' });
     await search.fill('POWER');
-    await expect(rows(app)).toHaveText(['PowerShell']);
+    await expect(names(app)).toHaveText(['PowerShell']);
     await row(app, 'PowerShell').check();
     await search.fill('nothing like it');
     await expect(picker(app).locator('.picker-notice')).toHaveText('No app matches "nothing like it"');
@@ -94,7 +95,7 @@ test.describe('adding from the Start menu', () => {
     await page.keyboard.press('Enter');
     await expect(rows(app)).toHaveCount(5);
     await page.keyboard.type('fax');
-    await expect(rows(app)).toHaveText(['Fax']);
+    await expect(names(app)).toHaveText(['Fax']);
     // Enter with nothing ticked adds nothing and leaves the picker open.
     await page.keyboard.press('Enter');
     await expect(picker(app)).toHaveCount(1);

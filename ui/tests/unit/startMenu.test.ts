@@ -400,7 +400,8 @@ describe('the picker in the view', () => {
     expect(picker().find('.picker-notice').text()).toBe('Looking for apps…');
     answer([app('Paint'), app('Notepad')]);
     await flushPromises();
-    expect(picker().findAll('.picker-row').map((r) => r.text())).toEqual(['NNotepad', 'PPaint']);
+    expect(picker().findAll('.picker-row .picker-name').map((r) => r.text())).toEqual(['Notepad', 'Paint']);
+    expect(picker().findAll('.picker-row .picker-icon').map((r) => r.text())).toEqual(['N', 'P']);
     expect(picker().find('button[type="submit"]').attributes('disabled')).toBeDefined();
     await picker().find('.picker-row input').setValue(true);
     expect(picker().find('.picker-count').text()).toBe('Selected: 1');
