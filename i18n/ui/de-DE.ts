@@ -15,7 +15,7 @@ export const deDE = defineDictionary({
   'empty.title': 'Desktopverknüpfungen hierher ziehen',
   'empty.desc': 'Nach dem Import kannst du das Desktopsymbol entfernen und Apps direkt aus Velkaro starten.',
   'action.addShortcut': 'Verknüpfung hinzufügen',
-  'toolbar.addShortcut': '+ Verknüpfung hinzufügen',
+  'toolbar.addShortcut': '+ Verknüpfung',
   'toolbar.settings': 'Einstellungen',
   'import.title': 'Import bestätigen',
   'import.desc': 'Velkaro löscht nur die Desktopverknüpfung, niemals die App selbst.',

@@ -15,7 +15,7 @@ export const esES = defineDictionary({
   'empty.title': 'Arrastra aquí los accesos directos del escritorio',
   'empty.desc': 'Tras importar puedes quitar el icono del escritorio y abrir las aplicaciones directamente desde Velkaro.',
   'action.addShortcut': 'Añadir acceso directo',
-  'toolbar.addShortcut': '+ Añadir acceso directo',
+  'toolbar.addShortcut': '+ Acceso directo',
   'toolbar.settings': 'Configuración',
   'import.title': 'Confirmar importación',
   'import.desc': 'Velkaro solo elimina el acceso directo del escritorio, nunca la aplicación.',

@@ -185,7 +185,7 @@ test.describe('names that fit', () => {
 
   const languages = ['en-US', 'zh-CN', 'zh-TW', 'ja-JP', 'ko-KR', 'de-DE', 'fr-FR', 'es-ES', 'pt-BR', 'ru-RU'];
   for (const language of languages) {
-    test(`the built-in groups read whole at the default width: ${language}`, async ({ launch }) => {
+    test(`the built-in groups and the toolbar read whole at the default width: ${language}`, async ({ launch }) => {
       const app = await launch({ state: library({ language }) });
       const tabs = app.page.locator('.group-tab:not([data-reorder-id="g-long"]) .group-name');
       await expect(tabs).toHaveCount(4);
@@ -201,6 +201,19 @@ test.describe('names that fit', () => {
         ]),
       );
       for (const [lines, words] of shape) expect(lines).toBeLessThanOrEqual(words);
+      // The toolbar's buttons are whole inside the window and leave the search room to type in.
+      const toolbar = await app.page.locator('.toolbar').evaluate((bar) => {
+        const edge = bar.getBoundingClientRect();
+        const outside = Array.from(bar.children)
+          .filter((e) => e.getBoundingClientRect().right > edge.right || e.getBoundingClientRect().left < edge.left)
+          .map((e) => e.className);
+        const cut = Array.from(bar.querySelectorAll('.btn'))
+          .filter((b) => b.scrollWidth > b.clientWidth)
+          .map((b) => b.className);
+        return { outside, cut, search: Math.round(bar.querySelector('.search')!.getBoundingClientRect().width) };
+      });
+      expect({ outside: toolbar.outside, cut: toolbar.cut }).toEqual({ outside: [], cut: [] });
+      expect(toolbar.search).toBeGreaterThanOrEqual(80);
       await app.shot(`groups-${language}`);
     });
   }
