@@ -112,6 +112,8 @@ bool has_lnk_extension(std::string_view path) { return has_extension(path, "lnk"
 
 bool has_url_extension(std::string_view path) { return has_extension(path, "url"); }
 
+bool has_desktop_entry_extension(std::string_view path) { return has_extension(path, "desktop"); }
+
 bool same_shortcut_path(std::string_view a, std::string_view b) { return split(a) == split(b); }
 
 std::string shortcut_display_name(std::string_view path) {

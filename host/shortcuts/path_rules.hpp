@@ -13,6 +13,8 @@ bool has_lnk_extension(std::string_view path);
 bool has_extension(std::string_view path, std::string_view lower_extension);
 // An Internet shortcut's extension, "url", by the same rules.
 bool has_url_extension(std::string_view path);
+// A desktop application entry's extension, "desktop", by the same rules.
+bool has_desktop_entry_extension(std::string_view path);
 
 // The same path written in two ways: component by component, / and \ alike,
 // repeated and trailing separators and inner "." ignored, drive letters

@@ -11,6 +11,7 @@
 #include "host/core/result.hpp"
 #include "host/shortcuts/icon_source.hpp"
 #include "host/shortcuts/link_fields.hpp"
+#include "host/state/records.hpp"
 
 namespace velkaro {
 
@@ -22,6 +23,14 @@ std::expected<LinkFields, std::string> read_shortcut_fields(const std::string& p
 // the two Programs folders; elsewhere, where no such menu holds shortcuts,
 // the folders named in VELKARO_START_MENU (separated by ':'), else none.
 std::vector<std::string> start_menu_folders();
+
+// Desktop application entries (.desktop files): where the desktop has them
+// they are shortcuts too, read here and launched through the desktop's own
+// launcher. The reading holds the entry's name, the entry itself as the
+// target, its comment and the image file of its icon (empty when none is
+// found). An entry hidden from menus is refused. Error: the detail for
+// err.read_shortcut; on Windows, which has no such entries, always one.
+std::expected<ShortcutInfo, std::string> read_desktop_entry(const std::string& path);
 
 // Text in the system's code page (for files that are not UTF-8) as UTF-8.
 std::string system_code_page_to_utf8(std::string_view bytes);

@@ -8,17 +8,22 @@
 #include <unistd.h>
 
 #include <gio/gio.h>
+#include <gio/gdesktopappinfo.h>
+
+#include <memory>
 
 #include "host/shortcuts/autostart_entry.hpp"
 #include "host/shortcuts/icon_files.hpp"
 #include "host/shortcuts/icon_pipeline.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
+#include "host/shortcuts/path_rules.hpp"
 #include "host/shortcuts/url_shortcut.hpp"
 #include "host/system/command_line.hpp"
 #include "host/system/environment.hpp"
 #include "host/system/files.hpp"
 #include "host/system/os_error.hpp"
 #include "host/system/process.hpp"
+#include "host/system/utf.hpp"
 #include "i18n/host/catalog.hpp"
 
 namespace velkaro {
@@ -36,6 +41,24 @@ std::vector<std::string> absolute_folders(std::string_view list) {
         start = end + 1;
         if (!dir.empty() && dir[0] == '/') folders.emplace_back(dir);
     }
+    return folders;
+}
+
+// The desktop's data folders, the user's own first, then the system's
+// ($XDG_DATA_HOME or ~/.local/share, then $XDG_DATA_DIRS or its default).
+std::vector<std::string> data_folders(bool with_user) {
+    std::vector<std::string> folders;
+    if (with_user) {
+        const std::string home = environment_variable("XDG_DATA_HOME").value_or("");
+        if (!home.empty() && home[0] == '/') {
+            folders.push_back(home);
+        } else if (auto user = environment_variable("HOME"); user && !user->empty() && (*user)[0] == '/') {
+            folders.push_back(*user + "/.local/share");
+        }
+    }
+    std::string system = environment_variable("XDG_DATA_DIRS").value_or("");
+    if (system.empty()) system = "/usr/local/share:/usr/share";
+    for (auto& dir : absolute_folders(system)) folders.push_back(std::move(dir));
     return folders;
 }
 
@@ -192,13 +215,11 @@ std::expected<std::string, std::string> stored_icon_data_url(const BgraImage& im
 // The shell-icon stand-in: the icon theme's generic icon for the file, its
 // smallest image that reaches want, else its largest.
 std::expected<std::string, std::string> theme_icon_data_url(const std::string& path, int want) {
-    std::string dirs = environment_variable("XDG_DATA_DIRS").value_or("");
-    if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
     const bool executable = ::access(path.c_str(), X_OK) == 0;
     const char* name = executable ? "application-x-executable" : "text-x-generic";
     static constexpr int kThemeSizes[] = {16, 24, 32, 48, 64, 96, 128, 256};
     std::optional<BgraImage> best;
-    for (const std::string& dir : absolute_folders(dirs)) {
+    for (const std::string& dir : data_folders(false)) {
         for (const char* theme : {"Adwaita", "hicolor"}) {
             for (int size : kThemeSizes) {
                 if (best && best->width >= want) break;
@@ -231,8 +252,108 @@ std::expected<std::string, std::string> candidate_icon_data_url(const IconCandid
     return theme_icon_data_url(candidate.path, kIconRenderSize);
 }
 
+namespace {
+
+// GLib's objects, owned: each is released on every path.
+struct GObjectRelease {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct GErrorRelease {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct GKeyFileRelease {
+    void operator()(GKeyFile* file) const { g_key_file_unref(file); }
+};
+using OwnedAppInfo = std::unique_ptr<GDesktopAppInfo, GObjectRelease>;
+using OwnedError = std::unique_ptr<GError, GErrorRelease>;
+
+// A desktop entry is a small text file; anything larger is no entry.
+constexpr std::size_t kMaxDesktopEntryBytes = 256u << 10;
+
+// The entry as GIO understands it, read from a regular file of bounded size
+// (a pipe named like an entry is never waited on).
+std::expected<OwnedAppInfo, std::string> load_desktop_entry(const std::string& path) {
+    auto bytes = read_whole_file(path, kMaxDesktopEntryBytes);
+    if (!bytes) return std::unexpected(bytes.error());
+    std::unique_ptr<GKeyFile, GKeyFileRelease> keys(g_key_file_new());
+    GError* raw = nullptr;
+    if (!g_key_file_load_from_data(keys.get(), bytes->data(), bytes->size(), G_KEY_FILE_NONE, &raw)) {
+        OwnedError error(raw);
+        return std::unexpected(std::string(error ? error->message : "not a desktop entry"));
+    }
+    OwnedAppInfo info(g_desktop_app_info_new_from_keyfile(keys.get()));
+    if (!info) return std::unexpected(std::string("not an application entry"));
+    return info;
+}
+
+// The image file of an entry's icon: a file it names itself, else the
+// largest image of that name in the icon theme's own folder or the pixmaps.
+std::string desktop_icon_file(GDesktopAppInfo* info) {
+    GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));  // owned by the entry
+    if (icon == nullptr) return {};
+    if (G_IS_FILE_ICON(icon)) {
+        GFile* file = g_file_icon_get_file(G_FILE_ICON(icon));
+        std::unique_ptr<char, decltype(&g_free)> path(g_file_get_path(file), g_free);
+        return path ? std::string(path.get()) : std::string();
+    }
+    if (!G_IS_THEMED_ICON(icon)) return {};
+    const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+    if (names == nullptr || names[0] == nullptr) return {};
+    const std::string name = names[0];
+    const std::vector<std::string> data_dirs = data_folders(true);
+    static constexpr int kSizes[] = {256, 128, 96, 64, 48, 32};
+    for (int size : kSizes) {
+        for (const std::string& dir : data_dirs) {
+            const std::string file = dir + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                     "/apps/" + name + ".png";
+            if (auto kind = entry_kind(file); kind && *kind == EntryKind::File) return file;
+        }
+    }
+    for (const std::string& dir : data_dirs) {
+        const std::string file = dir + "/pixmaps/" + name + ".png";
+        if (auto kind = entry_kind(file); kind && *kind == EntryKind::File) return file;
+    }
+    return {};
+}
+
+// Starts the application of a desktop entry the way the desktop does.
+Status launch_desktop_entry(const std::string& path) {
+    auto info = load_desktop_entry(path);
+    if (!info) return fail(localize("err.launch_failed"));
+    GError* raw = nullptr;
+    if (!g_app_info_launch(G_APP_INFO(info->get()), nullptr, nullptr, &raw)) {
+        OwnedError error(raw);
+        return fail(localize("err.launch_failed"));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<ShortcutInfo, std::string> read_desktop_entry(const std::string& path) {
+    auto info = load_desktop_entry(path);
+    if (!info) return std::unexpected(info.error());
+    GAppInfo* app = G_APP_INFO(info->get());
+    if (!g_app_info_should_show(app)) return std::unexpected(std::string("hidden from menus"));
+    const char* command = g_app_info_get_commandline(app);
+    if ((command == nullptr || *command == '\0') && !g_desktop_app_info_get_boolean(info->get(), "DBusActivatable"))
+        return std::unexpected(std::string("no program to start"));
+    ShortcutInfo reading;
+    const char* name = g_app_info_get_name(app);
+    reading.name = name != nullptr && *name != '\0' ? name : shortcut_display_name(path);
+    reading.originalShortcutPath = path;
+    reading.targetPath = path;
+    if (const char* comment = g_app_info_get_description(app)) reading.description = comment;
+    reading.iconPath = desktop_icon_file(info->get());
+    // GLib hands out what the file says; the state file takes only text.
+    for (std::string* text : {&reading.name, &reading.description, &reading.iconPath})
+        if (utf::repair_utf8(*text) != *text) return std::unexpected(std::string("not valid UTF-8"));
+    return reading;
+}
+
 Status launch_target(const std::string& target, const std::string& arguments,
                      const std::optional<std::string>& working_directory) {
+    if (has_desktop_entry_extension(target)) return launch_desktop_entry(absolute(target));
     ChildSpec child;
     child.program = absolute(target);
     if (working_directory) child.working_directory = absolute(*working_directory);
@@ -252,7 +373,12 @@ Status launch_target(const std::string& target, const std::string& arguments,
 }
 
 std::vector<std::string> start_menu_folders() {
-    return absolute_folders(environment_variable("VELKARO_START_MENU").value_or(""));
+    // The folders a test or a user names win; the desktop's own application
+    // folders otherwise, the user's first, as the desktop's menus read them.
+    if (auto named = environment_variable("VELKARO_START_MENU")) return absolute_folders(*named);
+    std::vector<std::string> folders = data_folders(true);
+    for (std::string& folder : folders) folder += "/applications";
+    return folders;
 }
 
 std::string system_code_page_to_utf8(std::string_view bytes) { return windows_1252_to_utf8(bytes); }

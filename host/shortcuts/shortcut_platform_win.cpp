@@ -253,6 +253,10 @@ Status launch_target(const std::string& target, const std::string& arguments,
     return {};
 }
 
+std::expected<ShortcutInfo, std::string> read_desktop_entry(const std::string&) {
+    return std::unexpected(std::string("not a Windows shortcut"));
+}
+
 std::vector<std::string> start_menu_folders() {
     std::vector<std::string> folders;
     for (const KNOWNFOLDERID& id : {FOLDERID_Programs, FOLDERID_CommonPrograms}) {

@@ -33,6 +33,11 @@ bool holds_nul(std::initializer_list<std::string_view> texts) {
 
 bool is_shortcut_file(std::string_view path) { return has_lnk_extension(path) || has_url_extension(path); }
 
+// What can be read into an entry: besides the shortcut files, a desktop
+// application entry where the desktop has them. Only the shortcut files are
+// ever deleted.
+bool is_readable_shortcut(std::string_view path) { return is_shortcut_file(path) || has_desktop_entry_extension(path); }
+
 // A stored target that is an address rather than a path: it has a scheme
 // (a drive letter is none). One holding a NUL is neither; it is refused.
 bool is_address(std::string_view target) { return !holds_nul({target}) && url_scheme(target).has_value(); }
@@ -58,9 +63,14 @@ Result<ShortcutInfo> read_url_shortcut_info(const std::string& path) {
 // more than the rest together.
 Result<ShortcutInfo> read_shortcut_info(const std::string& path) {
     if (holds_nul({path})) return fail(localize("err.path_nul"));
-    if (!is_shortcut_file(path)) return fail(localize("err.lnk_only"));
+    if (!is_readable_shortcut(path)) return fail(localize("err.lnk_only"));
     if (!entry_present(path)) return fail(localize("msg.shortcut_gone"));
     if (has_url_extension(path)) return read_url_shortcut_info(path);
+    if (has_desktop_entry_extension(path)) {
+        auto entry = read_desktop_entry(path);
+        if (!entry) return fail(localize_with("err.read_shortcut", entry.error()));
+        return *entry;
+    }
     auto fields = read_shortcut_fields(path);
     if (!fields) return fail(localize_with("err.read_shortcut", fields.error()));
     return shortcut_info_from_fields(path, *fields);
@@ -72,8 +82,9 @@ Result<ShortcutInfo> parse_shortcut(const std::string& path) {
     auto info = read_shortcut_info(path);
     if (!info) return fail(info.error());
     // An Internet shortcut's icon is only the named icon file: its address is
-    // never taken for a path.
-    const std::string target = has_url_extension(path) ? std::string() : info->targetPath;
+    // never taken for a path; nor is a desktop entry, which is no image.
+    const std::string target =
+        has_url_extension(path) || has_desktop_entry_extension(path) ? std::string() : info->targetPath;
     info->iconDataUrl = extract_icon_data_url(info->iconPath, target, info->iconIndex).value_or("");
     return info;
 }

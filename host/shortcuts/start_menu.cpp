@@ -37,9 +37,10 @@ public:
             const std::string full = join_path(path, item.name);
             if (item.kind == EntryKind::Directory) {
                 if (depth < limits_.max_depth) folder(full, depth + 1);
-            } else if (item.kind == EntryKind::File && (has_lnk_extension(item.name) || has_url_extension(item.name))) {
+            } else if (item.kind == EntryKind::File && (has_lnk_extension(item.name) || has_url_extension(item.name) ||
+                                                        has_desktop_entry_extension(item.name))) {
                 ++read_count_;
-                take(full);
+                take(full, item.name);
             }
         }
     }
@@ -47,9 +48,13 @@ public:
     std::vector<StartMenuApp> apps() && { return std::move(apps_); }
 
 private:
-    void take(const std::string& path) {
+    void take(const std::string& path, const std::string& name) {
         auto info = read_(path);
-        if (!info || !seen_.insert(app_key(*info)).second) return;
+        if (!info) return;
+        // A desktop entry of the same name in a later folder is the same
+        // application, shadowed by the first, as the desktop's menus have it.
+        const std::string key = has_desktop_entry_extension(name) ? "\x01" + name : app_key(*info);
+        if (!seen_.insert(key).second) return;
         apps_.push_back({std::move(info->name), path, std::move(info->targetPath), std::move(info->arguments),
                          std::move(info->iconPath), info->iconIndex});
     }

@@ -36,7 +36,8 @@ struct StartMenuLimits {
 // be read or may not be launched.
 using ShortcutReading = std::function<std::optional<ShortcutInfo>(const std::string& path)>;
 
-// The shortcuts (.lnk and .url) under the roots, nested folders included, in
+// The shortcuts (.lnk and .url, and desktop entries where the reader takes
+// them) under the roots, nested folders included, in
 // the order of the roots and, within one, by name. Folders that can't be
 // listed and files that can't be read are left out; an app whose target and
 // arguments came already (the same app in the user's and all users' menu) is

@@ -17,6 +17,7 @@
 
 #include "host/bridge/command_table.hpp"
 #include "host/shortcuts/icon_pipeline.hpp"
+#include "png_data_url.hpp"
 #include "host/shortcuts/lnk_reader.hpp"
 #include "host/shortcuts/shortcut_commands.hpp"
 #include "host/shortcuts/shortcut_platform.hpp"
@@ -401,6 +402,67 @@ TEST_F(StoreFixture, LaunchPassesArgumentsAndWorkingFolder) {
         EXPECT_EQ(r->warning, c.warning);
         EXPECT_EQ(wait_for_record(record), c.lines);
     }
+}
+
+// A desktop application entry is read with the name, comment and icon the
+// desktop shows for it, and launched the way the desktop launches it.
+TEST_F(StoreFixture, DesktopEntriesAreReadAndLaunchedAsTheDesktopDoes) {
+    const std::string data = dir.file("data");
+    const std::string icons = data + "/icons/hicolor/256x256/apps";
+    std::filesystem::create_directories(icons);
+    std::filesystem::create_directories(data + "/applications");
+    auto ship = extract_icon_data_url(test::data_path("icons/ship.ico"), "", 0);
+    ASSERT_TRUE(ship) << ship.error();
+    auto png = test::png_bytes_of_data_url(*ship);
+    ASSERT_TRUE(png) << png.error();
+    test::write_bytes(icons + "/velkaro-test-recorder.png", *png);
+    test::ScopedEnv home("XDG_DATA_HOME", data);
+    test::ScopedEnv lang("LANGUAGE", std::optional<std::string>());
+    const std::string record = dir.file("record");
+    test::ScopedEnv env("VELKARO_RECORD_FILE", record);
+
+    const std::string recorder = data + "/applications/recorder.desktop";
+    test::write_text(recorder, std::string("[Desktop Entry]\nType=Application\nName=Recorder\nComment=Writes down its arguments\n"
+                                           "Exec=") + VELKARO_ARGV_RECORDER + " one \"two words\"\nIcon=velkaro-test-recorder\n");
+    auto info = parse_shortcut(recorder);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->name, "Recorder");
+    EXPECT_EQ(info->originalShortcutPath, recorder);
+    EXPECT_EQ(info->targetPath, recorder);
+    EXPECT_EQ(info->arguments, "");
+    EXPECT_EQ(info->description, "Writes down its arguments");
+    EXPECT_EQ(info->iconPath, icons + "/velkaro-test-recorder.png");
+    auto image = test::png_of_data_url(info->iconDataUrl);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, kIconRenderSize);
+
+    // What is no entry a menu shows is refused with the reader's reason.
+    const std::pair<const char*, std::string> refused[] = {
+        {"hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nExec=true\nNoDisplay=true\n"},
+        {"link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.com/\n"},
+        {"garbage.desktop", "not a key file at all\n"},
+        {"no-exec.desktop", "[Desktop Entry]\nType=Application\nName=Nothing\n"},
+    };
+    for (const auto& [name, text] : refused) {
+        const std::string path = dir.file(name);
+        test::write_text(path, text);
+        auto r = parse_shortcut(path);
+        ASSERT_FALSE(r) << name;
+        EXPECT_EQ(r.error().rfind(localize_with("err.read_shortcut", ""), 0), 0u) << r.error();
+    }
+    // Only shortcut files are ever deleted.
+    auto deleted = delete_shortcut_file(recorder, recorder);
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error(), localize("err.lnk_only"));
+    EXPECT_TRUE(test::exists(recorder));
+
+    ShortcutRecord stored = entry("d1", recorder, "", "");
+    save({stored});
+    auto launched = launch_shortcut(store, "d1");
+    ASSERT_TRUE(launched) << launched.error();
+    auto lines = wait_for_record(record);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), (std::vector<std::string>{"one", "two words"}));
 }
 
 TEST_F(StoreFixture, StoredTextsHoldingANulStartNothing) {

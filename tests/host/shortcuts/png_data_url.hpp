@@ -9,7 +9,8 @@
 
 namespace velkaro::test {
 
-inline std::expected<BgraImage, std::string> png_of_data_url(const std::string& url) {
+// The bytes of the PNG file a "data:image/png;base64," URL holds.
+inline std::expected<std::vector<std::uint8_t>, std::string> png_bytes_of_data_url(const std::string& url) {
     static const std::string prefix = "data:image/png;base64,";
     if (url.rfind(prefix, 0) != 0) return std::unexpected(std::string("not a PNG data URL"));
     std::vector<std::uint8_t> bytes;
@@ -31,7 +32,13 @@ inline std::expected<BgraImage, std::string> png_of_data_url(const std::string& 
             bytes.push_back(static_cast<std::uint8_t>(bits >> count));
         }
     }
-    return decode_png(bytes);
+    return bytes;
+}
+
+inline std::expected<BgraImage, std::string> png_of_data_url(const std::string& url) {
+    auto bytes = png_bytes_of_data_url(url);
+    if (!bytes) return std::unexpected(bytes.error());
+    return decode_png(*bytes);
 }
 
 }  // namespace velkaro::test

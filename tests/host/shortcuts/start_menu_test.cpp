@@ -81,11 +81,36 @@ TEST(StartMenu, ListsEveryShortcutOfBothMenusOnceWithoutTheRest) {
 }
 
 TEST(StartMenu, NoFoldersMeansNoApps) {
-    for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                    std::optional<std::string>("relative/menu:/no/such/folder")}) {
-        test::ScopedEnv menu("VELKARO_START_MENU", value);
-        EXPECT_TRUE(list_start_menu_apps().empty()) << value.value_or("(unset)");
+    for (const char* value : {"", "relative/menu:/no/such/folder"}) {
+        test::ScopedEnv menu("VELKARO_START_MENU", std::string(value));
+        EXPECT_TRUE(list_start_menu_apps().empty()) << value;
     }
+}
+
+void write_entry(const std::string& path, const std::string& name, const std::string& more = "") {
+    test::write_text(path, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/usr/bin/true\n" + more);
+}
+
+// Where no folders are named, the menu is the desktop's: its application
+// entries, the user's own shadowing the system's of the same file name.
+TEST(StartMenu, TheDesktopsApplicationEntriesAreTheMenuWhereNoneIsNamed) {
+    TempDir dir;
+    const std::string user = dir.file("home-data/applications");
+    const std::string system = dir.file("system-data/applications");
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directories(system + "/kde");
+    write_entry(user + "/editor.desktop", "My Editor");
+    write_entry(system + "/editor.desktop", "Editor");
+    write_entry(system + "/kde/viewer.desktop", "Viewer");
+    write_entry(system + "/settings.desktop", "Settings", "NoDisplay=true\n");
+    write_link(system + "/Mail.lnk", u"C:\\Apps\\mail.exe");
+    test::ScopedEnv menu("VELKARO_START_MENU", std::optional<std::string>());
+    test::ScopedEnv home("XDG_DATA_HOME", dir.file("home-data"));
+    test::ScopedEnv dirs("XDG_DATA_DIRS", dir.file("system-data"));
+    const auto apps = list_start_menu_apps();
+    EXPECT_EQ(names_of(apps), (std::vector<std::string>{"My Editor", "Mail", "Viewer"}));
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[0].targetPath, user + "/editor.desktop");
 }
 
 TEST(StartMenu, NeitherALoopNorAPipeHoldsTheWalkUp) {
