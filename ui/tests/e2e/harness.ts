@@ -196,8 +196,8 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
       const env: NodeJS.ProcessEnv = { ...process.env, LANG: options.lang ?? 'en_US.UTF-8' };
       if (options.pathFirst) env.PATH = `${options.pathFirst}:${env.PATH ?? ''}`;
       const startMenu = (options.startMenu ?? []).map((items, i) => fillFolder(join(root, `StartMenu${i + 1}`), items));
-      if (startMenu.length > 0) env.VELKARO_START_MENU = startMenu.join(':');
-      else delete env.VELKARO_START_MENU;
+      // Always named, empty for none: unset, the host would list this machine's own apps.
+      env.VELKARO_START_MENU = startMenu.join(':');
       delete env.LC_ALL;
       delete env.LC_MESSAGES;
       const child = spawn(headlessPath(), [dataDir], { env, stdio: ['pipe', 'pipe', 'pipe'] });
