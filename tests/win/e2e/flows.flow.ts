@@ -558,3 +558,65 @@ test('a runtime that never finishes starting: the window, its tray in the langua
     await stopProgram(session, info);
   }
 });
+
+test("apps added from the Start menu: the user's Programs folder read through the shell, three links into a group with their icons, one save, the menu untouched", async ({ browser }, info) => {
+  freshUserData();
+  await useNoInstalledRuntime();
+  const menu = `${USER_HOME}\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Velkaro flow`;
+  rmSync(unixPath(menu), { recursive: true, force: true });
+  mkdirSync(unixPath(`${menu}\\Tools\\More`), { recursive: true });
+  const apps = [
+    { name: 'Recorder Alpha', path: `${menu}\\Recorder Alpha.lnk`, args: '--alpha', icon: 'C:\\windows\\system32\\shell32.dll', index: '3' },
+    { name: 'Recorder Beta', path: `${menu}\\Tools\\Recorder Beta.lnk`, args: '--beta "two words"', icon: '', index: '0' },
+    { name: 'Recorder Gamma', path: `${menu}\\Tools\\More\\Recorder Gamma.lnk`, args: '', icon: '', index: '0' },
+  ];
+  for (const app of apps) {
+    expect(await tool('link', app.path, RECORDER, app.args, SCRATCH, app.icon, app.index)).toEqual({ ok: true });
+  }
+  mkdirSync(unixPath(APP_DATA), { recursive: true });
+  writeFileSync(unixPath(STATE_FILE), JSON.stringify({
+    shortcuts: [],
+    groups: [{ id: 'g-tools', name: 'Tools', sortOrder: 30, createdAt: 't', updatedAt: 't' }],
+    settings: {
+      autoDeleteDesktopShortcut: true, autoHideWhenDocked: true, alwaysOnTop: false, launchAtStartup: false,
+      hideAfterLaunch: false, showGroupBar: true, dockPosition: 'none', isPinned: false,
+      windowWidth: 420, windowHeight: 640, language: 'en-US',
+    },
+  }));
+  let session: Session | undefined;
+  try {
+    session = await startProgram(browser, LOADER_PROGRAM);
+    await mainViewShown(session);
+    const page = session.standin.view;
+    await page.locator('.toolbar-start-menu').click();
+    const picker = page.locator('.modal-picker');
+    // Wine's own menu entries are there too: the search narrows the list to ours.
+    await picker.getByRole('searchbox', { name: 'Search apps' }).fill('recorder');
+    await expect(picker.locator('.picker-name')).toHaveText(apps.map((a) => a.name), { timeout: 20_000 });
+    await expect(picker.locator('.picker-icon img')).toHaveCount(3, { timeout: 20_000 });
+    await shot(session, info, 'start-menu-picker');
+    for (const app of apps) await picker.getByRole('checkbox', { name: app.name, exact: true }).check();
+    await picker.locator('select[name="groupId"]').selectOption('g-tools');
+    await picker.getByRole('button', { name: 'Add' }).click();
+    await expect(picker).toHaveCount(0);
+    await expect(page.locator('.toast')).toHaveText('Added: 3');
+
+    const stored = readState().shortcuts;
+    expect(stored.map((e: any) => [e.name, e.groupId, e.originalShortcutPath, e.targetPath.toLowerCase(), e.arguments])).toEqual(
+      apps.map((a) => [a.name, 'g-tools', a.path, RECORDER.toLowerCase(), a.args]),
+    );
+    for (const entry of stored) expect(isPng(entry.iconDataUrl), entry.name).toBe(true);
+    for (const app of apps) expect(existsSync(unixPath(app.path)), app.path).toBe(true);
+
+    // An app added so starts as its link would.
+    rmSync(unixPath(RECORD_FILE), { force: true });
+    await page.locator('.group-tab', { hasText: 'Tools' }).click();
+    await page.locator('.shortcut-tile', { hasText: 'Recorder Beta' }).click();
+    await expect.poll(() => existsSync(unixPath(RECORD_FILE)), { timeout: 15_000 }).toBe(true);
+    const [, ...args] = readFileSync(unixPath(RECORD_FILE), 'utf8').trimEnd().split('\n');
+    expect(args).toEqual(['--beta', 'two words']);
+  } finally {
+    await stopProgram(session, info);
+    rmSync(unixPath(menu), { recursive: true, force: true });
+  }
+});
