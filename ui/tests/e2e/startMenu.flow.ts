@@ -1,6 +1,7 @@
 // Adding apps from the Start menu: the host lists the folders named for it, the picker shows
 // them with their icons, and the ticked ones become entries of one group with one save.
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test, expect, exists, storedState, FIXTURES, type App, type StartMenuItem } from './harness';
 
@@ -129,6 +130,33 @@ test.describe('adding from the Start menu', () => {
     ]);
     await expect(opener).toBeFocused();
     expect(app.pageErrors).toEqual([]);
+  });
+
+  test("on Linux the desktop's application entries: one is added with its name and icon and starts as the desktop starts it", async ({ launch }) => {
+    const bin = mkdtempSync(join(tmpdir(), 'velkaro-entry-'));
+    const record = join(bin, 'record');
+    const program = join(bin, 'recorder');
+    writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$@" > '${record}'\n`, { mode: 0o755 });
+    const entry = (name: string, more = '') =>
+      `[Desktop Entry]\nType=Application\nName=${name}\nComment=Writes down its arguments\nExec=${program} one "two words"\nIcon=${join(FIXTURES, 'icons/ship.ico')}\n${more}`;
+    const app = await launch({
+      state: library(),
+      startMenu: [{ 'recorder.desktop': { text: entry('Recorder') }, 'settings.desktop': { text: entry('Hidden', 'NoDisplay=true\n') } }],
+    });
+    const { page } = app;
+    await page.locator('.toolbar-start-menu').click();
+    await expect(names(app)).toHaveText(['Recorder']);
+    await expect(rows(app).locator('.picker-icon img')).toHaveCount(1);
+    await row(app, 'Recorder').check();
+    await picker(app).getByRole('button', { name: 'Add' }).click();
+    await expect(page.locator('.toast')).toHaveText('Added: 1');
+    const [stored] = app.readState().shortcuts;
+    expect([stored.name, stored.targetPath, stored.description]).toEqual(['Recorder', join(app.startMenu[0], 'recorder.desktop'), 'Writes down its arguments']);
+    expect(stored.iconDataUrl).toMatch(/^data:image\/png;base64,/);
+    await page.locator('.shortcut-tile').click();
+    await expect(page.locator('.toast')).toHaveText('Launched');
+    await expect.poll(() => (exists(record) ? readFileSync(record, 'utf8') : '')).toBe('one\ntwo words\n');
+    expect(exists(join(app.startMenu[0], 'recorder.desktop'))).toBe(true);
   });
 
   test('an empty Start menu says so; with German texts a long name fits its row', async ({ launch }) => {
