@@ -1,6 +1,6 @@
 // "From the Start menu": the picker's list of the Start menu's apps, its search and selection,
 // icons fetched only for the rows in sight, and the chosen apps added in one go.
-import { computed, reactive } from 'vue';
+import { computed, reactive, watch } from 'vue';
 import { locale, t } from '../i18n';
 import { errorText } from '../host/bridge';
 import {
@@ -28,8 +28,9 @@ function sourceKey(source: IconSource): string {
 export function createStartMenu(core: Core, importer: Importer) {
   const { state, deps, notify } = core;
 
-  // Answers stay for the life of the view, so a picker opened again shows its icons at once.
-  // The key is the icon's source: apps that share one are asked for once. null: no icon.
+  // Answers stay while the picker is open; the key is the icon's source, so apps that share one
+  // are asked for once. null: no icon. A closed picker lets them go: a view that waits in the
+  // tray all day should not hold a few megabytes of images nobody looks at.
   const icons = reactive(new Map<string, string | null>());
   const waiting = new Map<string, IconSource>();
   const asking = new Set<string>();
@@ -42,7 +43,7 @@ export function createStartMenu(core: Core, importer: Importer) {
       waiting.delete(key);
       asking.add(key);
       void core.extractIcon(source).then((url) => {
-        icons.set(key, url);
+        if (state.picker !== null) icons.set(key, url);
         asking.delete(key);
         pumpIcons();
       });
@@ -98,9 +99,19 @@ export function createStartMenu(core: Core, importer: Importer) {
     picker.status = 'ready';
   }
 
+  // However the picker closes (its button, Escape, a new form), what it waited for and showed goes.
+  watch(
+    () => state.picker,
+    (picker) => {
+      if (picker !== null) return;
+      waiting.clear();
+      icons.clear();
+    },
+    { flush: 'sync' },
+  );
+
   function closeStartMenu(): void {
     state.picker = null;
-    waiting.clear();
   }
 
   const shownApps = computed<StartMenuApp[]>(() => {

@@ -326,7 +326,7 @@ describe('the picker', () => {
     c.destroy();
   });
 
-  it('drops icon requests still waiting when the picker closes', async () => {
+  it('drops icon requests still waiting when the picker closes, and the icons it had', async () => {
     const apps = Array.from({ length: 5 }, (_, i) => app(`App ${i}`, { iconPath: `C:\\icons\\${i}.ico` }));
     const host = hostWith(apps);
     const pending: ((v: unknown) => void)[] = [];
@@ -338,6 +338,8 @@ describe('the picker', () => {
     for (const answer of pending) answer('data:image/png;base64,MA==');
     await settle();
     expect(host.count('extract_icon_data')).toBe(ICON_REQUESTS_AT_ONCE);
+    // Answers that came after the close are not kept either.
+    for (const a of apps) expect(c.appIcon(a)).toBeUndefined();
     c.destroy();
   });
 });
