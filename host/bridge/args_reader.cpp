@@ -3,6 +3,7 @@
 #include <charconv>
 #include <memory>
 #include <set>
+#include <type_traits>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/stream.h>
@@ -11,6 +12,7 @@
 #include <rapidjson/writer.h>
 
 #include "host/bridge/json_out.hpp"
+#include "host/bridge/quick_json.hpp"
 #include "host/state/state_json.hpp"
 #include "host/state/state_reader.hpp"
 #include "host/system/utf.hpp"
@@ -35,6 +37,20 @@ std::optional<std::string> surrogate_in(std::string_view decoded) {
 
 using NameSet = std::set<std::string, std::less<>>;
 
+// Where the reader stands while a handler takes an event: the general
+// parser's stream, or the quick reader's position.
+struct Cursor {
+    const JsonStream* stream = nullptr;
+    const std::size_t* position = nullptr;
+    std::size_t at() const { return stream != nullptr ? stream->Tell() : *position; }
+};
+
+// The state argument's form by the reader that reads it: AppStateData by the
+// general parser, whose texts live only while their event is handled;
+// StateView by the quick reader, whose texts stay.
+template <class State>
+constexpr bool kQuick = std::is_same_v<State, StateView>;
+
 const Command* route(const std::vector<Route>& routes, std::string_view name) {
     for (const Route& r : routes) {
         if (name.substr(0, r.prefix.size()) != r.prefix) continue;
@@ -56,10 +72,11 @@ std::string_view type_phrase(ArgType type) {
 
 // Converts the members of one argument object. Fed with the parser's events
 // from the object's start to its end.
+template <class State>
 class ArgsHandler {
 public:
     // text_lasts: the text outlives the arguments, so they may point into it.
-    ArgsHandler(const Command& command, const JsonStream& stream, std::string_view text, bool text_lasts)
+    ArgsHandler(const Command& command, Cursor stream, std::string_view text, bool text_lasts)
         : command_(command),
           stream_(stream),
           text_(text),
@@ -94,15 +111,18 @@ public:
         }
         return scalar("a number", std::string(literal));
     }
-    bool String(const char* s, unsigned n, bool copy) {
-        if (state_) return state_->String(s, n, copy, as_in_request(n)) || state_failed();
+    bool String(const char* s, unsigned n, bool copy, std::string_view plain = {}) {
+        if (state_) {
+            if constexpr (kQuick<State>) return state_->String(s, n, copy, plain) || state_failed();
+            else return state_->String(s, n, copy, as_in_request(n)) || state_failed();
+        }
         if (auto why = surrogate_in(std::string_view(s, n))) return refuse(arg_here() + *why);
         if (passing()) return true;
         if (declared() && declared_arg().type == ArgType::Text) return store(std::string(s, n));
         return scalar("text", declared() && declared_arg().type == ArgType::Json ? json_string(std::string_view(s, n)) : "");
     }
-    bool Key(const char* s, unsigned n, bool copy) {
-        if (state_) return state_->Key(s, n, copy) || state_failed();
+    bool Key(const char* s, unsigned n, bool copy, bool plain = false) {
+        if (state_) return state_->Key(s, n, copy, plain) || state_failed();
         std::string_view name(s, n);
         if (auto why = surrogate_in(name)) return refuse(*why + " in a member name");
         if (passing()) return true;
@@ -161,7 +181,7 @@ private:
     // reports a text while its stream still stands on the opening quote.
     std::string_view as_in_request(unsigned n) const {
         if (!text_lasts_ || n < 256) return {};  // short texts cost little to copy
-        const std::size_t open = stream_.Tell();
+        const std::size_t open = stream_.at();
         if (open + n + 1 >= text_.size() || text_[open] != '"' || text_[open + n + 1] != '"') return {};
         const std::string_view body = text_.substr(open + 1, n);
         if (body.find('\\') != std::string_view::npos) return {};
@@ -210,13 +230,17 @@ private:
         if (!declared()) return skip_ = 1, true;
         if (declared_arg().type == ArgType::AppState && object) {
             state_value_ = std::make_unique<StateArgument>();
-            state_ = std::make_unique<StateReader>(state_value_->state, &state_value_->iconTexts);
+            if constexpr (kQuick<State>) {
+                state_ = std::make_unique<StateViewReader>(state_value_->view.emplace());
+            } else {
+                state_ = std::make_unique<StateReader>(state_value_->state, &state_value_->iconTexts);
+            }
             return state_->StartObject() || state_failed();
         }
         if (declared_arg().type == ArgType::Json) {
             // The iterative parser reports a container's start and end while
             // its stream stands on the bracket itself.
-            raw_begin_ = stream_.Tell();
+            raw_begin_ = stream_.at();
             raw_ = 1;
             return true;
         }
@@ -228,7 +252,7 @@ private:
         if (skip_ > 0) return --skip_, true;
         if (raw_ > 0) {
             if (--raw_ == 0) {
-                std::size_t end = stream_.Tell() + 1;
+                std::size_t end = stream_.at() + 1;
                 return store(std::string(text_.substr(raw_begin_, end - raw_begin_)));
             }
             return true;
@@ -241,12 +265,12 @@ private:
         std::string message = state_->error();
         if (message.empty()) return false;
         if (state_->error_at_key())
-            message += " at " + text_position(text_, key_start_before(text_, stream_.Tell()));
+            message += " at " + text_position(text_, key_start_before(text_, stream_.at()));
         return refuse(arg_name() + message);
     }
 
     const Command& command_;
-    const JsonStream& stream_;
+    Cursor stream_;
     std::string_view text_;
     bool text_lasts_;
     std::vector<Args::Value> values_;
@@ -258,7 +282,7 @@ private:
     std::size_t raw_ = 0;
     std::size_t raw_begin_ = 0;
     std::unique_ptr<StateArgument> state_value_;
-    std::unique_ptr<StateReader> state_;
+    std::unique_ptr<BasicStateReader<State>> state_;
     bool finished_ = false;
     std::string error_;
 };
@@ -266,10 +290,10 @@ private:
 // The request object: {"id": ..., "cmd": "...", "args": {...}} in any order.
 // When "cmd" comes before "args" the arguments are converted as they are read;
 // otherwise their text is kept and converted afterwards.
+template <class State>
 class RequestHandler {
 public:
-    RequestHandler(const std::vector<Route>& routes, const JsonStream& stream, std::string_view text,
-                   ParsedRequest& out)
+    RequestHandler(const std::vector<Route>& routes, Cursor stream, std::string_view text, ParsedRequest& out)
         : routes_(routes), stream_(stream), text_(text), out_(out) {}
 
     bool Null() {
@@ -284,8 +308,8 @@ public:
         if (args_) return args_->RawNumber(s, n, false) || args_failed();
         return value(std::string(s, n), {});
     }
-    bool String(const char* s, unsigned n, bool copy) {
-        if (args_) return args_->String(s, n, copy) || args_failed();
+    bool String(const char* s, unsigned n, bool copy, std::string_view plain = {}) {
+        if (args_) return args_->String(s, n, copy, plain) || args_failed();
         if (auto why = surrogate_in(std::string_view(s, n))) return refuse("invalid request: " + *why);
         return value({}, std::string_view(s, n), true);
     }
@@ -302,8 +326,8 @@ public:
         if (depth_ == 0) return refuse("a request must be an object");
         return open(false);
     }
-    bool Key(const char* s, unsigned n, bool copy) {
-        if (args_) return args_->Key(s, n, copy) || args_failed();
+    bool Key(const char* s, unsigned n, bool copy, bool plain = false) {
+        if (args_) return args_->Key(s, n, copy, plain) || args_failed();
         if (auto why = surrogate_in(std::string_view(s, n))) return refuse("invalid request: " + *why + " in a member name");
         if (depth_ == 1) {
             member_ = std::string(s, n);
@@ -375,10 +399,10 @@ private:
             if (saw_cmd_) {
                 out_.command = route(routes_, out_.cmd);
                 if (!out_.command) return refuse("unknown command \"" + utf::excerpt(out_.cmd) + "\"");
-                args_ = std::make_unique<ArgsHandler>(*out_.command, stream_, text_, true);
+                args_ = std::make_unique<ArgsHandler<State>>(*out_.command, stream_, text_, true);
                 return args_->StartObject() || args_failed();
             }
-            deferred_begin_ = stream_.Tell();  // on the opening brace
+            deferred_begin_ = stream_.at();  // on the opening brace
             deferring_ = true;
         }
         ++depth_;
@@ -388,7 +412,7 @@ private:
     bool close() {
         --depth_;
         if (deferring_ && depth_ == 1) {
-            deferred_ = text_.substr(deferred_begin_, stream_.Tell() + 1 - deferred_begin_);
+            deferred_ = text_.substr(deferred_begin_, stream_.at() + 1 - deferred_begin_);
             deferring_ = false;
         }
         return true;
@@ -406,7 +430,7 @@ private:
     }
 
     const std::vector<Route>& routes_;
-    const JsonStream& stream_;
+    Cursor stream_;
     std::string_view text_;
     ParsedRequest& out_;
     std::size_t depth_ = 0;
@@ -418,7 +442,7 @@ private:
     bool deferring_ = false;
     std::size_t deferred_begin_ = 0;
     std::string_view deferred_;
-    std::unique_ptr<ArgsHandler> args_;
+    std::unique_ptr<ArgsHandler<State>> args_;
     std::optional<Args> args_converted_;
     std::string args_error_;
     std::string error_;
@@ -437,7 +461,7 @@ std::string syntax_error(std::string_view text, const rapidjson::ParseResult& r)
 // Converts a kept argument object once the command is known.
 std::optional<Args> convert_args(const Command& command, const std::string& text, std::string& error) {
     JsonStream stream(text.c_str());
-    ArgsHandler handler(command, stream, text, false);
+    ArgsHandler<AppStateData> handler(command, Cursor{&stream}, text, false);
     rapidjson::Reader reader;
     rapidjson::ParseResult r = reader.Parse<kFlags>(stream, handler);
     if (!r) {
@@ -449,16 +473,35 @@ std::optional<Args> convert_args(const Command& command, const std::string& text
     return args;
 }
 
+// The usual request, read quickly: a valid one whose name comes before its
+// arguments. Nothing when it is anything else; the general reading follows.
+std::optional<ParsedRequest> read_quickly(const std::string& text, const std::vector<Route>& routes) {
+    ParsedRequest out;
+    out.texts = std::make_unique<quick_json::TextArena>();
+    std::size_t position = 0;
+    RequestHandler<StateView> handler(routes, Cursor{nullptr, &position}, text, out);
+    if (!quick_json::read(text, handler, position, *out.texts)) return std::nullopt;
+    if (!handler.error().empty() || !handler.args_converted() || out.cmd.empty() || out.command == nullptr ||
+        !out.args)
+        return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 ParsedRequest read_request(const std::string& text, const std::vector<Route>& routes) {
+    if (std::optional<ParsedRequest> quick = read_quickly(text, routes)) return std::move(*quick);
+    return read_request_generally(text, routes);
+}
+
+ParsedRequest read_request_generally(const std::string& text, const std::vector<Route>& routes) {
     ParsedRequest out;
     if (Status utf8 = validate_utf8(text); !utf8) {
         out.refusal = "invalid request: " + utf8.error();
         return out;
     }
     JsonStream stream(text.c_str());
-    RequestHandler handler(routes, stream, text, out);
+    RequestHandler<AppStateData> handler(routes, Cursor{&stream}, text, out);
     rapidjson::Reader reader;
     rapidjson::ParseResult r = reader.Parse<kFlags>(stream, handler);
     if (!r) {

@@ -2,6 +2,7 @@
 // The stored state and the records that travel over the bridge. Members are
 // declared in the order in which they are written.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,22 +79,74 @@ struct AppStateData {
     bool operator==(const AppStateData&) const = default;
 };
 
-// A state read from a request to save it. The icon texts, most of its bytes,
-// are not copied when they hold no escape: iconTexts[i], when not empty, is
-// the text of shortcuts[i].iconDataUrl (then empty) where it stands in the
-// request, valid while the request is handled.
+// The same state with every text where a request holds it (or decoded
+// beside it), valid while the request is handled: a save writes it without
+// making a record of its own. Members as in the records above.
+struct ShortcutView {
+    std::string_view id;
+    std::string_view name;
+    std::string_view originalShortcutPath;
+    std::string_view targetPath;
+    std::string_view arguments;
+    std::string_view workingDirectory;
+    std::string_view iconPath;
+    std::int32_t iconIndex = 0;
+    std::string_view iconDataUrl;
+    std::string_view groupId;
+    bool isFavorite = false;
+    std::int32_t sortOrder = 0;
+    std::string_view remark;
+    std::string_view description;
+    std::string_view hotkey;
+    std::string_view showCommand;
+    std::string_view createdAt;
+    std::string_view updatedAt;
+};
+
+struct GroupView {
+    std::string_view id;
+    std::string_view name;
+    std::int32_t sortOrder = 0;
+    std::string_view createdAt;
+    std::string_view updatedAt;
+};
+
+struct SettingsView {
+    bool autoDeleteDesktopShortcut = true;
+    bool autoHideWhenDocked = true;
+    bool alwaysOnTop = false;
+    bool launchAtStartup = false;
+    bool hideAfterLaunch = false;
+    bool showGroupBar = true;
+    std::string_view dockPosition = "none";
+    bool isPinned = false;
+    std::int32_t windowWidth = 420;
+    std::int32_t windowHeight = 640;
+    std::string_view language = "system";
+    std::string_view globalHotKey = kDefaultGlobalHotKey;
+    std::string_view theme = kDefaultTheme;
+};
+
+struct StateView {
+    std::vector<ShortcutView> shortcuts;
+    std::vector<GroupView> groups;
+    SettingsView settings;
+};
+
+// A state read from a request to save it, in one of two forms. Read by the
+// quick reader (the usual case): view, every text in the request. Read by
+// the general one: state, whose icon texts, most of its bytes, are not
+// copied when they hold no escape: iconTexts[i], when not empty, is the text
+// of shortcuts[i].iconDataUrl (then empty) where it stands in the request.
+// Either is valid while the request is handled.
 struct StateArgument {
     AppStateData state;
     std::vector<std::string_view> iconTexts;
+    std::optional<StateView> view;
 
-    // The state with every icon text in its record, for anything else than
+    // The state with every text in its record, for anything else than
     // writing it.
-    AppStateData& whole() {
-        for (std::size_t i = 0; i < iconTexts.size() && i < state.shortcuts.size(); ++i)
-            if (!iconTexts[i].empty()) state.shortcuts[i].iconDataUrl.assign(iconTexts[i]);
-        iconTexts.clear();
-        return state;
-    }
+    AppStateData& whole();
 };
 
 // What a .lnk file yields: eleven of the members of ShortcutRecord.

@@ -52,24 +52,28 @@ namespace {
 
 using AtomicSave = Status (*)(const std::string&, const std::function<Status(const ByteSink&)>&);
 
-Status save_with(AtomicSave save, const Result<std::string>& path, const AppStateData& state,
-                 std::span<const std::string_view> icon_texts) {
+Status save_with(AtomicSave save, const Result<std::string>& path, const std::function<Status(const ByteSink&)>& fill) {
     if (!path) return fail(path.error());
-    if (Status written =
-            save(*path, [&](const ByteSink& sink) { return write_state_json(state, icon_texts, JsonLayout::Indented, sink); });
-        !written)
-        return fail(localize_with("err.save_config", written.error()));
+    if (Status written = save(*path, fill); !written) return fail(localize_with("err.save_config", written.error()));
     return {};
 }
 
 }  // namespace
 
 Status StateStore::save_state(const AppStateData& state, std::span<const std::string_view> icon_texts) const {
-    return save_with(replace_file_atomically, state_file_path(), state, icon_texts);
+    return save_with(replace_file_atomically, state_file_path(), [&](const ByteSink& sink) {
+        return write_state_json(state, icon_texts, JsonLayout::Indented, sink);
+    });
+}
+
+Status StateStore::save_state(const StateArgument& state) const {
+    return save_with(replace_file_atomically, state_file_path(),
+                     [&](const ByteSink& sink) { return write_state_json(state, JsonLayout::Indented, sink); });
 }
 
 Status StateStore::save_new_state(const StateArgument& state) const {
-    return save_with(create_file_atomically, state_file_path(), state.state, state.iconTexts);
+    return save_with(create_file_atomically, state_file_path(),
+                     [&](const ByteSink& sink) { return write_state_json(state, JsonLayout::Indented, sink); });
 }
 
 Result<std::size_t> StateStore::remove_stale_temporaries() const {

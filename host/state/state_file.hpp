@@ -41,7 +41,7 @@ public:
     Result<std::string> read_text(const std::string& path) const;
     // icon_texts: see StateArgument.
     Status save_state(const AppStateData& state, std::span<const std::string_view> icon_texts = {}) const;
-    Status save_state(const StateArgument& state) const { return save_state(state.state, state.iconTexts); }
+    Status save_state(const StateArgument& state) const;
     // The same save where there is no state file: fails, leaving the file
     // alone, when one appeared meanwhile (a save of another host).
     Status save_new_state(const StateArgument& state) const;

@@ -76,14 +76,17 @@ std::span<const MemberDef> members_of(int kind_code) {
 
 }  // namespace
 
-bool StateReader::refuse(std::string message) {
+template <class State>
+bool BasicStateReader<State>::refuse(std::string message) {
     error_ = std::move(message);
     return false;
 }
 
-bool StateReader::unexpected_number() { return refuse("numbers must be read as literals"); }
+template <class State>
+bool BasicStateReader<State>::unexpected_number() { return refuse("numbers must be read as literals"); }
 
-std::string StateReader::path_of(std::size_t depth) const {
+template <class State>
+std::string BasicStateReader<State>::path_of(std::size_t depth) const {
     // Path of the container at stack_[depth], e.g. "shortcuts[3]" or "settings".
     std::string path;
     for (std::size_t i = 1; i <= depth && i < stack_.size(); ++i) {
@@ -100,14 +103,16 @@ std::string StateReader::path_of(std::size_t depth) const {
     return path;
 }
 
-std::string StateReader::member_path(const Frame& f, int member) const {
+template <class State>
+std::string BasicStateReader<State>::member_path(const Frame& f, int member) const {
     std::size_t depth = static_cast<std::size_t>(&f - stack_.data());
     std::string base = path_of(depth);
     std::string name(members_of(static_cast<int>(f.kind))[static_cast<std::size_t>(member)].name);
     return base.empty() ? name : base + "." + name;
 }
 
-StateReader::ValueType StateReader::expected_type(const Frame& f, int member) const {
+template <class State>
+typename BasicStateReader<State>::ValueType BasicStateReader<State>::expected_type(const Frame& f, int member) const {
     switch (members_of(static_cast<int>(f.kind))[static_cast<std::size_t>(member)].type) {
         case T::Text: return ValueType::Text;
         case T::Boolean: return ValueType::Boolean;
@@ -118,7 +123,8 @@ StateReader::ValueType StateReader::expected_type(const Frame& f, int member) co
     return ValueType::Text;
 }
 
-bool StateReader::value_event(ValueType found, std::string_view literal, std::string_view text, bool flag) {
+template <class State>
+bool BasicStateReader<State>::value_event(ValueType found, std::string_view literal, std::string_view text, bool flag) {
     if (stack_.empty()) {
         if (found == ValueType::Object) return true;  // handled by StartObject
         return refuse("the document must be an object");
@@ -171,7 +177,8 @@ bool StateReader::value_event(ValueType found, std::string_view literal, std::st
     return true;
 }
 
-bool StateReader::Null() {
+template <class State>
+bool BasicStateReader<State>::Null() {
     // Reported as a type mismatch naming null.
     if (!stack_.empty() && stack_.back().kind == Kind::Skip) return true;
     if (!stack_.empty() && stack_.back().pending == -2) {
@@ -189,13 +196,16 @@ bool StateReader::Null() {
                   ", found null");
 }
 
-bool StateReader::Bool(bool value) { return value_event(ValueType::Boolean, {}, {}, value); }
+template <class State>
+bool BasicStateReader<State>::Bool(bool value) { return value_event(ValueType::Boolean, {}, {}, value); }
 
-bool StateReader::RawNumber(const char* text, unsigned length, bool) {
+template <class State>
+bool BasicStateReader<State>::RawNumber(const char* text, unsigned length, bool) {
     return value_event(ValueType::Int32, std::string_view(text, length));
 }
 
-bool StateReader::String(const char* text, unsigned length, bool, std::string_view as_in_request) {
+template <class State>
+bool BasicStateReader<State>::String(const char* text, unsigned length, bool, std::string_view as_in_request) {
     const std::string_view value(text, length);
     if (icon_texts_ != nullptr && !as_in_request.empty() && !stack_.empty() &&
         stack_.back().kind == Kind::Shortcut && stack_.back().pending == kIconDataUrl) {
@@ -208,7 +218,8 @@ bool StateReader::String(const char* text, unsigned length, bool, std::string_vi
         (*icon_texts_)[index] = as_in_request;
         return true;
     }
-    if (const char16_t unit = utf::find_decoded_surrogate(value); unit != 0) {
+    // A text as it stands in the request held no escape, so no surrogate.
+    if (const char16_t unit = as_in_request.empty() ? utf::find_decoded_surrogate(value) : 0; unit != 0) {
         // Such a text could not be written back as UTF-8, and the library
         // would fail to load after the next save: refused wherever it stands.
         std::string where;
@@ -225,7 +236,8 @@ bool StateReader::String(const char* text, unsigned length, bool, std::string_vi
     return value_event(ValueType::Text, {}, value);
 }
 
-bool StateReader::StartObject() {
+template <class State>
+bool BasicStateReader<State>::StartObject() {
     if (stack_.empty()) {
         if (done_) return refuse("text after the document");
         stack_.push_back(Frame{Kind::Root});
@@ -234,12 +246,14 @@ bool StateReader::StartObject() {
     return value_event(ValueType::Object);
 }
 
-bool StateReader::StartArray() {
+template <class State>
+bool BasicStateReader<State>::StartArray() {
     if (stack_.empty()) return refuse("the document must be an object");
     return value_event(ValueType::List);
 }
 
-bool StateReader::open_container(Frame& f, bool) {
+template <class State>
+bool BasicStateReader<State>::open_container(Frame& f, bool) {
     Kind next;
     if (f.kind == Kind::ShortcutList) next = Kind::Shortcut;
     else if (f.kind == Kind::GroupList) next = Kind::Group;
@@ -256,24 +270,32 @@ bool StateReader::open_container(Frame& f, bool) {
     return true;
 }
 
-bool StateReader::Key(const char* text, unsigned length, bool) {
+template <class State>
+bool BasicStateReader<State>::Key(const char* text, unsigned length, bool, bool plain) {
     Frame& f = stack_.back();
     if (f.kind == Kind::Skip) return true;
     std::string_view name(text, length);
-    if (const char16_t unit = utf::find_decoded_surrogate(name); unit != 0) {
+    if (const char16_t unit = plain ? 0 : utf::find_decoded_surrogate(name); unit != 0) {
         error_at_key_ = true;
         return refuse(utf::unpaired_surrogate_phrase(unit) + " in a member name");
     }
     auto members = members_of(static_cast<int>(f.kind));
+    // Members usually come in the order they are written in: the one after
+    // the last is looked at first.
     int index = -1;
-    for (std::size_t i = 0; i < members.size(); ++i)
-        if (members[i].name == name) index = static_cast<int>(i);
+    if (static_cast<std::size_t>(f.next) < members.size() && members[static_cast<std::size_t>(f.next)].name == name) {
+        index = f.next;
+    } else {
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (members[i].name == name) index = static_cast<int>(i);
+    }
     if (index >= 0) {
         if (f.seen & (1u << index)) {
             error_at_key_ = true;
             return refuse("duplicate member \"" + std::string(name) + "\"");
         }
         f.pending = index;
+        f.next = index + 1;
         return true;
     }
     if (!f.unknown.emplace(name).second) {
@@ -284,21 +306,23 @@ bool StateReader::Key(const char* text, unsigned length, bool) {
     return true;
 }
 
-bool StateReader::set_text(Frame& f, std::string_view text) {
-    std::string value(text);
+template <class State>
+bool BasicStateReader<State>::set_text(Frame& f, std::string_view text) {
+    using Text = decltype(out_.settings.theme);
+    Text value(text);
     const int m = f.pending;
     f.seen |= 1u << m;
     f.pending = -1;
     if (f.kind == Kind::Shortcut) {
-        ShortcutRecord& r = out_.shortcuts.back();
-        std::string* fields[] = {&r.id, &r.name, &r.originalShortcutPath, &r.targetPath, &r.arguments,
+        auto& r = out_.shortcuts.back();
+        Text* fields[] = {&r.id, &r.name, &r.originalShortcutPath, &r.targetPath, &r.arguments,
                                  &r.workingDirectory, &r.iconPath, nullptr, &r.iconDataUrl, &r.groupId,
                                  nullptr, nullptr, &r.remark, &r.description, &r.hotkey, &r.showCommand,
                                  &r.createdAt, &r.updatedAt};
         *fields[m] = std::move(value);
     } else if (f.kind == Kind::Group) {
-        GroupRecord& g = out_.groups.back();
-        std::string* fields[] = {&g.id, &g.name, nullptr, &g.createdAt, &g.updatedAt};
+        auto& g = out_.groups.back();
+        Text* fields[] = {&g.id, &g.name, nullptr, &g.createdAt, &g.updatedAt};
         *fields[m] = std::move(value);
     } else if (m == 11) {
         // Kept as it stands even when this build can't parse it (a key a
@@ -313,14 +337,15 @@ bool StateReader::set_text(Frame& f, std::string_view text) {
     return true;
 }
 
-bool StateReader::set_bool(Frame& f, bool value) {
+template <class State>
+bool BasicStateReader<State>::set_bool(Frame& f, bool value) {
     int m = f.pending;
     f.seen |= 1u << m;
     f.pending = -1;
     if (f.kind == Kind::Shortcut) {
         out_.shortcuts.back().isFavorite = value;
     } else {
-        Settings& s = out_.settings;
+        auto& s = out_.settings;
         bool* fields[] = {&s.autoDeleteDesktopShortcut, &s.autoHideWhenDocked, &s.alwaysOnTop, &s.launchAtStartup,
                           &s.hideAfterLaunch, &s.showGroupBar, nullptr, &s.isPinned};
         *fields[m] = value;
@@ -328,7 +353,8 @@ bool StateReader::set_bool(Frame& f, bool value) {
     return true;
 }
 
-bool StateReader::set_int(Frame& f, std::int32_t value) {
+template <class State>
+bool BasicStateReader<State>::set_int(Frame& f, std::int32_t value) {
     int m = f.pending;
     f.seen |= 1u << m;
     f.pending = -1;
@@ -342,7 +368,8 @@ bool StateReader::set_int(Frame& f, std::int32_t value) {
     return true;
 }
 
-bool StateReader::check_complete(const Frame& f) {
+template <class State>
+bool BasicStateReader<State>::check_complete(const Frame& f) {
     auto members = members_of(static_cast<int>(f.kind));
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (f.seen & (1u << i)) continue;
@@ -356,7 +383,8 @@ bool StateReader::check_complete(const Frame& f) {
     return true;
 }
 
-bool StateReader::EndObject(unsigned) {
+template <class State>
+bool BasicStateReader<State>::EndObject(unsigned) {
     Frame& f = stack_.back();
     if (f.kind == Kind::Skip) {
         if (--f.skip_depth == 0) stack_.pop_back();
@@ -372,7 +400,8 @@ bool StateReader::EndObject(unsigned) {
     return true;
 }
 
-bool StateReader::EndArray(unsigned) {
+template <class State>
+bool BasicStateReader<State>::EndArray(unsigned) {
     Frame& f = stack_.back();
     if (f.kind == Kind::Skip) {
         if (--f.skip_depth == 0) stack_.pop_back();
@@ -380,6 +409,43 @@ bool StateReader::EndArray(unsigned) {
     }
     stack_.pop_back();
     return true;
+}
+
+template class BasicStateReader<AppStateData>;
+template class BasicStateReader<StateView>;
+
+namespace {
+
+std::string text_of(std::string_view s) { return std::string(s); }
+
+}  // namespace
+
+AppStateData& StateArgument::whole() {
+    if (view) {
+        state = AppStateData{};
+        state.shortcuts.reserve(view->shortcuts.size());
+        for (const ShortcutView& v : view->shortcuts)
+            state.shortcuts.push_back(ShortcutRecord{
+                text_of(v.id), text_of(v.name), text_of(v.originalShortcutPath), text_of(v.targetPath),
+                text_of(v.arguments), text_of(v.workingDirectory), text_of(v.iconPath), v.iconIndex,
+                text_of(v.iconDataUrl), text_of(v.groupId), v.isFavorite, v.sortOrder, text_of(v.remark),
+                text_of(v.description), text_of(v.hotkey), text_of(v.showCommand), text_of(v.createdAt),
+                text_of(v.updatedAt)});
+        for (const GroupView& g : view->groups)
+            state.groups.push_back(GroupRecord{text_of(g.id), text_of(g.name), g.sortOrder, text_of(g.createdAt),
+                                               text_of(g.updatedAt)});
+        const SettingsView& s = view->settings;
+        state.settings = Settings{s.autoDeleteDesktopShortcut, s.autoHideWhenDocked, s.alwaysOnTop,
+                                  s.launchAtStartup,          s.hideAfterLaunch,    s.showGroupBar,
+                                  text_of(s.dockPosition),    s.isPinned,           s.windowWidth,
+                                  s.windowHeight,             text_of(s.language),  text_of(s.globalHotKey),
+                                  text_of(s.theme)};
+        view.reset();
+    }
+    for (std::size_t i = 0; i < iconTexts.size() && i < state.shortcuts.size(); ++i)
+        if (!iconTexts[i].empty()) state.shortcuts[i].iconDataUrl.assign(iconTexts[i]);
+    iconTexts.clear();
+    return state;
 }
 
 }  // namespace velkaro

@@ -1,10 +1,12 @@
 #pragma once
-// A streaming reader that turns JSON events into one AppStateData by the
-// state file's reading rules: members in any order, every member required
+// A streaming reader that turns JSON events into one state by the state
+// file's reading rules: members in any order, every member required
 // (but iconDataUrl, language, globalHotKey and theme), unknown members ignored, duplicates, wrong
 // types, null, fractions and values outside the 32-bit range refused. It is
 // fed by a parser (the state file) or by the bridge (the save argument), and
 // never builds a document tree, so a large state is read in one pass.
+// State: AppStateData, or StateView when every text it is handed stays where
+// it is for as long as the state is used (the quick reading of a request).
 #include <cstdint>
 #include <set>
 #include <string>
@@ -15,11 +17,12 @@
 
 namespace velkaro {
 
-class StateReader {
+template <class State>
+class BasicStateReader {
 public:
     // icon_texts: where a reader fed from a request keeps the icon texts it
     // does not copy (see StateArgument); none when null.
-    explicit StateReader(AppStateData& out, std::vector<std::string_view>* icon_texts = nullptr)
+    explicit BasicStateReader(State& out, std::vector<std::string_view>* icon_texts = nullptr)
         : out_(out), icon_texts_(icon_texts) {}
 
     // The event interface of rapidjson's SAX reader, with numbers delivered
@@ -31,7 +34,8 @@ public:
     // holds no escape; an icon text is then kept there instead of copied.
     bool String(const char* text, unsigned length, bool copy, std::string_view as_in_request = {});
     bool StartObject();
-    bool Key(const char* text, unsigned length, bool copy);
+    // plain: the name held no escape, so no surrogate can hide in it.
+    bool Key(const char* text, unsigned length, bool copy, bool plain = false);
     bool EndObject(unsigned member_count);
     bool StartArray();
     bool EndArray(unsigned element_count);
@@ -60,6 +64,7 @@ private:
         // document with many of them costs n log n, never n squared.
         std::set<std::string, std::less<>> unknown;
         std::size_t skip_depth = 0;
+        int next = 0;               // the member expected next when they come in order
     };
 
     enum class ValueType { Text, Boolean, Int32, List, Object };
@@ -75,12 +80,15 @@ private:
     std::string member_path(const Frame& f, int member) const;
     ValueType expected_type(const Frame& f, int member) const;
 
-    AppStateData& out_;
+    State& out_;
     std::vector<std::string_view>* icon_texts_;
     std::vector<Frame> stack_;
     bool done_ = false;
     std::string error_;
     bool error_at_key_ = false;
 };
+
+using StateReader = BasicStateReader<AppStateData>;
+using StateViewReader = BasicStateReader<StateView>;
 
 }  // namespace velkaro

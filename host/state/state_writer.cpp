@@ -170,13 +170,15 @@ private:
     Status status_;
 };
 
-void write(TextWriter& w, const AppStateData& state, std::span<const std::string_view> icon_texts = {}) {
+// State: AppStateData or StateView, whose members have the same names.
+template <class State>
+void write(TextWriter& w, const State& state, std::span<const std::string_view> icon_texts = {}) {
     w.open('{');
     w.name("shortcuts");
     w.open('[');
     for (std::size_t i = 0; i < state.shortcuts.size(); ++i) {
         if (!w.hand_on()) return;
-        const ShortcutRecord& r = state.shortcuts[i];
+        const auto& r = state.shortcuts[i];
         w.element();
         w.open('{');
         w.text("id", r.id);
@@ -205,7 +207,7 @@ void write(TextWriter& w, const AppStateData& state, std::span<const std::string
     w.close(']');
     w.name("groups");
     w.open('[');
-    for (const GroupRecord& g : state.groups) {
+    for (const auto& g : state.groups) {
         w.element();
         w.open('{');
         w.text("id", g.id);
@@ -216,7 +218,7 @@ void write(TextWriter& w, const AppStateData& state, std::span<const std::string
         w.close('}');
     }
     w.close(']');
-    const Settings& s = state.settings;
+    const auto& s = state.settings;
     w.name("settings");
     w.open('{');
     w.boolean("autoDeleteDesktopShortcut", s.autoDeleteDesktopShortcut);
@@ -245,14 +247,29 @@ std::string write_state_json(const AppStateData& state, JsonLayout layout) {
     return std::move(w.text());
 }
 
-Status write_state_json(const AppStateData& state, std::span<const std::string_view> icon_texts, JsonLayout layout,
-                        const ByteSink& sink) {
+namespace {
+
+template <class State>
+Status write_in_pieces(const State& state, std::span<const std::string_view> icon_texts, JsonLayout layout,
+                       const ByteSink& sink) {
     TextWriter w(layout, &sink);
     w.text().reserve(kPieceBytes + (64u << 10));
     write(w, state, icon_texts);
     if (!w.status()) return w.status();
     w.hand_on(true);
     return w.status();
+}
+
+}  // namespace
+
+Status write_state_json(const AppStateData& state, std::span<const std::string_view> icon_texts, JsonLayout layout,
+                        const ByteSink& sink) {
+    return write_in_pieces(state, icon_texts, layout, sink);
+}
+
+Status write_state_json(const StateArgument& state, JsonLayout layout, const ByteSink& sink) {
+    if (state.view) return write_in_pieces(*state.view, {}, layout, sink);
+    return write_in_pieces(state.state, state.iconTexts, layout, sink);
 }
 
 }  // namespace velkaro

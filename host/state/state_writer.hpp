@@ -27,5 +27,7 @@ std::string write_state_json(const AppStateData& state, JsonLayout layout);
 // it holds no escape it needs none.
 Status write_state_json(const AppStateData& state, std::span<const std::string_view> icon_texts, JsonLayout layout,
                         const ByteSink& sink);
+// A state read from a request, in whichever form it was read.
+Status write_state_json(const StateArgument& state, JsonLayout layout, const ByteSink& sink);
 
 }  // namespace velkaro
