@@ -111,9 +111,10 @@ public:
         }
         return scalar("a number", std::string(literal));
     }
-    bool String(const char* s, unsigned n, bool copy, std::string_view plain = {}) {
+    // written: see quick_json::read.
+    bool String(const char* s, unsigned n, bool copy, std::string_view written = {}) {
         if (state_) {
-            if constexpr (kQuick<State>) return state_->String(s, n, copy, plain) || state_failed();
+            if constexpr (kQuick<State>) return state_->String(s, n, copy, written) || state_failed();
             else return state_->String(s, n, copy, as_in_request(n)) || state_failed();
         }
         if (auto why = surrogate_in(std::string_view(s, n))) return refuse(arg_here() + *why);
@@ -121,8 +122,8 @@ public:
         if (declared() && declared_arg().type == ArgType::Text) return store(std::string(s, n));
         return scalar("text", declared() && declared_arg().type == ArgType::Json ? json_string(std::string_view(s, n)) : "");
     }
-    bool Key(const char* s, unsigned n, bool copy, bool plain = false) {
-        if (state_) return state_->Key(s, n, copy, plain) || state_failed();
+    bool Key(const char* s, unsigned n, bool copy, bool no_surrogate = false) {
+        if (state_) return state_->Key(s, n, copy, no_surrogate) || state_failed();
         std::string_view name(s, n);
         if (auto why = surrogate_in(name)) return refuse(*why + " in a member name");
         if (passing()) return true;
@@ -308,8 +309,8 @@ public:
         if (args_) return args_->RawNumber(s, n, false) || args_failed();
         return value(std::string(s, n), {});
     }
-    bool String(const char* s, unsigned n, bool copy, std::string_view plain = {}) {
-        if (args_) return args_->String(s, n, copy, plain) || args_failed();
+    bool String(const char* s, unsigned n, bool copy, std::string_view written = {}) {
+        if (args_) return args_->String(s, n, copy, written) || args_failed();
         if (auto why = surrogate_in(std::string_view(s, n))) return refuse("invalid request: " + *why);
         return value({}, std::string_view(s, n), true);
     }
@@ -326,8 +327,8 @@ public:
         if (depth_ == 0) return refuse("a request must be an object");
         return open(false);
     }
-    bool Key(const char* s, unsigned n, bool copy, bool plain = false) {
-        if (args_) return args_->Key(s, n, copy, plain) || args_failed();
+    bool Key(const char* s, unsigned n, bool copy, bool no_surrogate = false) {
+        if (args_) return args_->Key(s, n, copy, no_surrogate) || args_failed();
         if (auto why = surrogate_in(std::string_view(s, n))) return refuse("invalid request: " + *why + " in a member name");
         if (depth_ == 1) {
             member_ = std::string(s, n);

@@ -31,7 +31,7 @@ public:
     std::string_view keep(std::string_view text) {
         if (text.size() > left_) {
             const std::size_t size = text.size() > kBlock / 4 ? text.size() : kBlock;
-            blocks_.push_back(std::make_unique<char[]>(size));
+            blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // not zeroed: written before read
             at_ = blocks_.back().get();
             left_ = size;
         }
@@ -99,10 +99,20 @@ inline long hex4(const char* s, std::size_t i, std::size_t n) {
     return value;
 }
 
+// Whether \uXXXX at s is how the state file's writer escapes the unit: a
+// control character without a letter of its own, in upper-case digits.
+inline bool written_alike(const char* s, long unit) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return unit < 0x20 && unit != '\b' && unit != '\t' && unit != '\n' && unit != '\f' && unit != '\r' &&
+           s[2] == '0' && s[3] == '0' && s[4] == kHex[unit >> 4] && s[5] == kHex[unit & 15];
+}
+
 // The text whose opening quote is at i: where it stands when it holds no
-// escape (plain), else decoded into the arena. i ends after the closing quote.
-inline bool read_text(std::string_view text, std::size_t& i, std::string_view& out, bool& plain, TextArena& arena,
-                      std::string& scratch) {
+// escape, else decoded into the arena. written: the text as it stands
+// between its quotes when JSON writes it that way, escapes and all (always
+// so without escapes); else empty. i ends after the closing quote.
+inline bool read_text(std::string_view text, std::size_t& i, std::string_view& out, std::string_view& written,
+                      TextArena& arena, std::string& scratch) {
     const char* s = text.data();
     const std::size_t n = text.size();
     const std::size_t start = i + 1;
@@ -113,7 +123,7 @@ inline bool read_text(std::string_view text, std::size_t& i, std::string_view& o
         const auto c = static_cast<unsigned char>(s[j]);
         if (c == '"') {
             out = text.substr(start, j - start);
-            plain = true;
+            written = out;
             i = j + 1;
             return true;
         }
@@ -125,6 +135,7 @@ inline bool read_text(std::string_view text, std::size_t& i, std::string_view& o
         j += len;
     }
     scratch.assign(s + start, j - start);
+    bool alike = true;
     for (;;) {
         if (j >= n) return false;
         const auto c = static_cast<unsigned char>(s[j]);
@@ -135,12 +146,14 @@ inline bool read_text(std::string_view text, std::size_t& i, std::string_view& o
             static constexpr std::string_view kFrom = "\"\\/bfnrt", kTo = "\"\\/\b\f\n\r\t";
             if (const std::size_t k = kFrom.find(e); e != '\0' && k != std::string_view::npos) {
                 scratch.push_back(kTo[k]);
+                alike = alike && e != '/';
                 j += 2;
                 continue;
             }
             if (e != 'u') return false;
             const long unit = hex4(s, j + 2, n);
             if (unit <= 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;  // NUL, a low surrogate first
+            alike = alike && written_alike(s + j, unit);
             char32_t cp = static_cast<char32_t>(unit);
             j += 6;
             if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -167,7 +180,7 @@ inline bool read_text(std::string_view text, std::size_t& i, std::string_view& o
         j = end;
     }
     out = arena.keep(scratch);
-    plain = false;
+    written = alike ? text.substr(start, j - start) : std::string_view();
     i = j + 1;
     return true;
 }
@@ -180,10 +193,10 @@ bool read_key(std::string_view text, std::size_t& i, Handler& handler, std::size
     const std::size_t n = text.size();
     if (i >= n || s[i] != '"') return false;
     position = i;
-    std::string_view name;
-    bool plain = false;
-    if (!read_text(text, i, name, plain, arena, scratch)) return false;
-    if (!handler.Key(name.data(), static_cast<unsigned>(name.size()), false, plain)) return false;
+    std::string_view name, written;
+    if (!read_text(text, i, name, written, arena, scratch)) return false;
+    // Every text this reader takes is free of surrogates.
+    if (!handler.Key(name.data(), static_cast<unsigned>(name.size()), false, true)) return false;
     i = skip_space(s, i, n);
     if (i >= n || s[i] != ':') return false;
     i = skip_space(s, i + 1, n);
@@ -194,8 +207,8 @@ bool read_key(std::string_view text, std::size_t& i, Handler& handler, std::size
 
 // Reads text, an object, to handler: the interface of the general parser's
 // handlers with numbers as their literal text, where String also takes the
-// text where it stands in the request (when it holds no escape) and Key
-// whether the name held none. position is set, before each event, to where
+// text as it stands between its quotes when JSON writes it that way (see
+// read_text), and Key whether the name is free of surrogates (always). position is set, before each event, to where
 // the general parser's stream stands then: on the text's opening quote, on
 // the bracket. Answers whether all of text was read and every event taken.
 template <class Handler>
@@ -232,12 +245,9 @@ bool read(std::string_view text, Handler& handler, std::size_t& position, TextAr
                 continue;
             }
         } else if (c == '"') {
-            std::string_view value;
-            bool plain = false;
-            if (!read_text(text, i, value, plain, arena, scratch)) return false;
-            if (!handler.String(value.data(), static_cast<unsigned>(value.size()), false,
-                                plain ? value : std::string_view()))
-                return false;
+            std::string_view value, written;
+            if (!read_text(text, i, value, written, arena, scratch)) return false;
+            if (!handler.String(value.data(), static_cast<unsigned>(value.size()), false, written)) return false;
         } else if (c == 't' || c == 'f' || c == 'n') {
             const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
             if (text.substr(i, word.size()) != word) return false;

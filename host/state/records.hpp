@@ -81,7 +81,9 @@ struct AppStateData {
 
 // The same state with every text where a request holds it (or decoded
 // beside it), valid while the request is handled: a save writes it without
-// making a record of its own. Members as in the records above.
+// making a record of its own. Members as in the records above; bit i of
+// written is set when the text of member i stands as the file writes it,
+// escapes and all, rather than decoded.
 struct ShortcutView {
     std::string_view id;
     std::string_view name;
@@ -101,6 +103,7 @@ struct ShortcutView {
     std::string_view showCommand;
     std::string_view createdAt;
     std::string_view updatedAt;
+    std::uint32_t written = 0;
 };
 
 struct GroupView {
@@ -109,6 +112,7 @@ struct GroupView {
     std::int32_t sortOrder = 0;
     std::string_view createdAt;
     std::string_view updatedAt;
+    std::uint32_t written = 0;
 };
 
 struct SettingsView {
@@ -125,6 +129,7 @@ struct SettingsView {
     std::string_view language = "system";
     std::string_view globalHotKey = kDefaultGlobalHotKey;
     std::string_view theme = kDefaultTheme;
+    std::uint32_t written = 0;
 };
 
 struct StateView {

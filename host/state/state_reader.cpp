@@ -3,6 +3,9 @@
 #include <array>
 #include <charconv>
 #include <span>
+#include <type_traits>
+
+#include <rapidjson/reader.h>
 
 #include "host/system/utf.hpp"
 
@@ -233,7 +236,10 @@ bool BasicStateReader<State>::String(const char* text, unsigned length, bool, st
         return refuse((where.empty() ? std::string("the document") : where) + ": " +
                       utf::unpaired_surrogate_phrase(unit));
     }
-    return value_event(ValueType::Text, {}, value);
+    as_written_ = as_in_request;
+    const bool taken = value_event(ValueType::Text, {}, value);
+    as_written_ = {};
+    return taken;
 }
 
 template <class State>
@@ -271,11 +277,11 @@ bool BasicStateReader<State>::open_container(Frame& f, bool) {
 }
 
 template <class State>
-bool BasicStateReader<State>::Key(const char* text, unsigned length, bool, bool plain) {
+bool BasicStateReader<State>::Key(const char* text, unsigned length, bool, bool no_surrogate) {
     Frame& f = stack_.back();
     if (f.kind == Kind::Skip) return true;
     std::string_view name(text, length);
-    if (const char16_t unit = plain ? 0 : utf::find_decoded_surrogate(name); unit != 0) {
+    if (const char16_t unit = no_surrogate ? 0 : utf::find_decoded_surrogate(name); unit != 0) {
         error_at_key_ = true;
         return refuse(utf::unpaired_surrogate_phrase(unit) + " in a member name");
     }
@@ -313,6 +319,15 @@ bool BasicStateReader<State>::set_text(Frame& f, std::string_view text) {
     const int m = f.pending;
     f.seen |= 1u << m;
     f.pending = -1;
+    if constexpr (std::is_same_v<State, StateView>) {
+        if (!as_written_.empty()) {
+            value = as_written_;
+            const std::uint32_t bit = 1u << m;
+            if (f.kind == Kind::Shortcut) out_.shortcuts.back().written |= bit;
+            else if (f.kind == Kind::Group) out_.groups.back().written |= bit;
+            else out_.settings.written |= bit;
+        }
+    }
     if (f.kind == Kind::Shortcut) {
         auto& r = out_.shortcuts.back();
         Text* fields[] = {&r.id, &r.name, &r.originalShortcutPath, &r.targetPath, &r.arguments,
@@ -416,7 +431,28 @@ template class BasicStateReader<StateView>;
 
 namespace {
 
-std::string text_of(std::string_view s) { return std::string(s); }
+// Takes the one text event of a JSON text.
+struct TextTaker : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TextTaker> {
+    std::string* out;
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        out->assign(s, n);
+        return true;
+    }
+};
+
+// The text of member m of a view's record, decoded where it stands as the
+// file writes it.
+std::string decoded(std::string_view text, std::uint32_t written, int m) {
+    std::string out(text);
+    if ((written & (1u << m)) == 0 || text.find('\\') == std::string_view::npos) return out;
+    const std::string quoted = "\"" + out + "\"";
+    TextTaker taker;
+    taker.out = &out;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(quoted.c_str());
+    reader.Parse(stream, taker);  // escapes the quick reader took, so valid
+    return out;
+}
 
 }  // namespace
 
@@ -426,20 +462,20 @@ AppStateData& StateArgument::whole() {
         state.shortcuts.reserve(view->shortcuts.size());
         for (const ShortcutView& v : view->shortcuts)
             state.shortcuts.push_back(ShortcutRecord{
-                text_of(v.id), text_of(v.name), text_of(v.originalShortcutPath), text_of(v.targetPath),
-                text_of(v.arguments), text_of(v.workingDirectory), text_of(v.iconPath), v.iconIndex,
-                text_of(v.iconDataUrl), text_of(v.groupId), v.isFavorite, v.sortOrder, text_of(v.remark),
-                text_of(v.description), text_of(v.hotkey), text_of(v.showCommand), text_of(v.createdAt),
-                text_of(v.updatedAt)});
+                decoded(v.id, v.written, 0), decoded(v.name, v.written, 1), decoded(v.originalShortcutPath, v.written, 2), decoded(v.targetPath, v.written, 3),
+                decoded(v.arguments, v.written, 4), decoded(v.workingDirectory, v.written, 5), decoded(v.iconPath, v.written, 6), v.iconIndex,
+                decoded(v.iconDataUrl, v.written, 8), decoded(v.groupId, v.written, 9), v.isFavorite, v.sortOrder, decoded(v.remark, v.written, 12),
+                decoded(v.description, v.written, 13), decoded(v.hotkey, v.written, 14), decoded(v.showCommand, v.written, 15), decoded(v.createdAt, v.written, 16),
+                decoded(v.updatedAt, v.written, 17)});
         for (const GroupView& g : view->groups)
-            state.groups.push_back(GroupRecord{text_of(g.id), text_of(g.name), g.sortOrder, text_of(g.createdAt),
-                                               text_of(g.updatedAt)});
+            state.groups.push_back(GroupRecord{decoded(g.id, g.written, 0), decoded(g.name, g.written, 1), g.sortOrder, decoded(g.createdAt, g.written, 3),
+                                               decoded(g.updatedAt, g.written, 4)});
         const SettingsView& s = view->settings;
         state.settings = Settings{s.autoDeleteDesktopShortcut, s.autoHideWhenDocked, s.alwaysOnTop,
                                   s.launchAtStartup,          s.hideAfterLaunch,    s.showGroupBar,
-                                  text_of(s.dockPosition),    s.isPinned,           s.windowWidth,
-                                  s.windowHeight,             text_of(s.language),  text_of(s.globalHotKey),
-                                  text_of(s.theme)};
+                                  decoded(s.dockPosition, s.written, 6),    s.isPinned,           s.windowWidth,
+                                  s.windowHeight,             decoded(s.language, s.written, 10),  decoded(s.globalHotKey, s.written, 11),
+                                  decoded(s.theme, s.written, 12)};
         view.reset();
     }
     for (std::size_t i = 0; i < iconTexts.size() && i < state.shortcuts.size(); ++i)

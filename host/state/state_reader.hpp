@@ -30,12 +30,16 @@ public:
     bool Null();
     bool Bool(bool value);
     bool RawNumber(const char* text, unsigned length, bool copy);
-    // as_in_request: the same text where it stands in the request, when it
-    // holds no escape; an icon text is then kept there instead of copied.
+    // as_in_request: the text as it stands between its quotes in the
+    // request, when the file writes it the same way: by the general parser
+    // only a text without escapes, by the quick reader also one whose
+    // escapes are those the file's writer makes. Such a text is kept there
+    // rather than copied: an icon text of an AppStateData, every text of a
+    // StateView. It holds no surrogate, which is not looked for then.
     bool String(const char* text, unsigned length, bool copy, std::string_view as_in_request = {});
     bool StartObject();
-    // plain: the name held no escape, so no surrogate can hide in it.
-    bool Key(const char* text, unsigned length, bool copy, bool plain = false);
+    // no_surrogate: the caller made sure the name holds none.
+    bool Key(const char* text, unsigned length, bool copy, bool no_surrogate = false);
     bool EndObject(unsigned member_count);
     bool StartArray();
     bool EndArray(unsigned element_count);
@@ -86,6 +90,8 @@ private:
     bool done_ = false;
     std::string error_;
     bool error_at_key_ = false;
+    std::string_view as_written_;  // of the text being set, see String
+
 };
 
 using StateReader = BasicStateReader<AppStateData>;

@@ -112,7 +112,9 @@ public:
         out_.append(head, n);
     }
 
-    void text(std::string_view key, std::string_view s) {
+    // as_written: s stands as JSON writes it already (see StateView).
+    void text(std::string_view key, std::string_view s, bool as_written = false) {
+        if (as_written) return unescaped_text(key, s);
         name(key, true);
         const char* p = s.data();
         std::size_t left = s.size();
@@ -170,6 +172,13 @@ private:
     Status status_;
 };
 
+// Whether the text of member m of a record stands as the file writes it.
+template <class Record>
+bool as_written(const Record& r, int m) {
+    if constexpr (requires { r.written; }) return ((r.written >> m) & 1u) != 0;
+    else return false;
+}
+
 // State: AppStateData or StateView, whose members have the same names.
 template <class State>
 void write(TextWriter& w, const State& state, std::span<const std::string_view> icon_texts = {}) {
@@ -181,27 +190,27 @@ void write(TextWriter& w, const State& state, std::span<const std::string_view> 
         const auto& r = state.shortcuts[i];
         w.element();
         w.open('{');
-        w.text("id", r.id);
-        w.text("name", r.name);
-        w.text("originalShortcutPath", r.originalShortcutPath);
-        w.text("targetPath", r.targetPath);
-        w.text("arguments", r.arguments);
-        w.text("workingDirectory", r.workingDirectory);
-        w.text("iconPath", r.iconPath);
+        w.text("id", r.id, as_written(r, 0));
+        w.text("name", r.name, as_written(r, 1));
+        w.text("originalShortcutPath", r.originalShortcutPath, as_written(r, 2));
+        w.text("targetPath", r.targetPath, as_written(r, 3));
+        w.text("arguments", r.arguments, as_written(r, 4));
+        w.text("workingDirectory", r.workingDirectory, as_written(r, 5));
+        w.text("iconPath", r.iconPath, as_written(r, 6));
         w.number("iconIndex", r.iconIndex);
         if (i < icon_texts.size() && !icon_texts[i].empty())
             w.unescaped_text("iconDataUrl", icon_texts[i]);
         else
-            w.text("iconDataUrl", r.iconDataUrl);
-        w.text("groupId", r.groupId);
+            w.text("iconDataUrl", r.iconDataUrl, as_written(r, 8));
+        w.text("groupId", r.groupId, as_written(r, 9));
         w.boolean("isFavorite", r.isFavorite);
         w.number("sortOrder", r.sortOrder);
-        w.text("remark", r.remark);
-        w.text("description", r.description);
-        w.text("hotkey", r.hotkey);
-        w.text("showCommand", r.showCommand);
-        w.text("createdAt", r.createdAt);
-        w.text("updatedAt", r.updatedAt);
+        w.text("remark", r.remark, as_written(r, 12));
+        w.text("description", r.description, as_written(r, 13));
+        w.text("hotkey", r.hotkey, as_written(r, 14));
+        w.text("showCommand", r.showCommand, as_written(r, 15));
+        w.text("createdAt", r.createdAt, as_written(r, 16));
+        w.text("updatedAt", r.updatedAt, as_written(r, 17));
         w.close('}');
     }
     w.close(']');
@@ -210,11 +219,11 @@ void write(TextWriter& w, const State& state, std::span<const std::string_view> 
     for (const auto& g : state.groups) {
         w.element();
         w.open('{');
-        w.text("id", g.id);
-        w.text("name", g.name);
+        w.text("id", g.id, as_written(g, 0));
+        w.text("name", g.name, as_written(g, 1));
         w.number("sortOrder", g.sortOrder);
-        w.text("createdAt", g.createdAt);
-        w.text("updatedAt", g.updatedAt);
+        w.text("createdAt", g.createdAt, as_written(g, 3));
+        w.text("updatedAt", g.updatedAt, as_written(g, 4));
         w.close('}');
     }
     w.close(']');
@@ -227,13 +236,13 @@ void write(TextWriter& w, const State& state, std::span<const std::string_view> 
     w.boolean("launchAtStartup", s.launchAtStartup);
     w.boolean("hideAfterLaunch", s.hideAfterLaunch);
     w.boolean("showGroupBar", s.showGroupBar);
-    w.text("dockPosition", s.dockPosition);
+    w.text("dockPosition", s.dockPosition, as_written(s, 6));
     w.boolean("isPinned", s.isPinned);
     w.number("windowWidth", s.windowWidth);
     w.number("windowHeight", s.windowHeight);
-    w.text("language", s.language);
-    if (s.globalHotKey != kDefaultGlobalHotKey) w.text("globalHotKey", s.globalHotKey);
-    if (s.theme != kDefaultTheme) w.text("theme", s.theme);
+    w.text("language", s.language, as_written(s, 10));
+    if (s.globalHotKey != kDefaultGlobalHotKey) w.text("globalHotKey", s.globalHotKey, as_written(s, 11));
+    if (s.theme != kDefaultTheme) w.text("theme", s.theme, as_written(s, 12));
     w.close('}');
     w.close('}');
 }

@@ -8,6 +8,7 @@
 #include "host/app/commands.hpp"
 #include "host/shell/headless/simulated_shell.hpp"
 #include "host/state/state_json.hpp"
+#include "host/state/state_writer.hpp"
 #include "i18n/host/catalog.hpp"
 #include "test_folder.hpp"
 #include "tests/host/host_under_test.hpp"
@@ -161,6 +162,88 @@ TEST_F(BridgeTest, RefusesRequestsThatCannotBeAnsweredFaithfully) {
     // A paired surrogate is a character like any other.
     EXPECT_EQ(bridge.handle(R"({"id":5,"cmd":"probe","args":{"text":"\ud83d\ude00","flag":true,"number":1}})"),
               "{\"id\":5,\"ok\":true,\"value\":\"\xF0\x9F\x98\x80|true|1\"}");
+}
+
+// The quick reading a request gets first and the general one it falls back
+// on must read every request alike: the same refusal, or the same arguments
+// and the same file. quick: whether the quick reader is to take it (a valid
+// request of the usual shape), so that the comparison is not one of the
+// general reading with itself.
+TEST_F(BridgeTest, TheQuickAndTheGeneralReadingAgree) {
+    std::vector<Route> routes{Route{"", &table}};
+    const std::string record =
+        R"({"id":"a","name":"N\"ame\\ \n\t\b\f\r\u0001\u001F","originalShortcutPath":"C:\\Users\\x\\Desktop\\A.lnk",)"
+        R"("targetPath":"C:\/Programme","arguments":"\u00e9","workingDirectory":"\ud83d\ude00 ä",)"
+        R"("iconPath":"\u001f","iconIndex":-3,"iconDataUrl":"data:image/png;base64,QUFB","groupId":"g","isFavorite":true,)"
+        R"("sortOrder":10,"remark":"","description":"","hotkey":"","showCommand":"normal","createdAt":"t","updatedAt":"t"})";
+    const std::string group = R"({"id":"g","name":"G","sortOrder":2147483647,"createdAt":"t","updatedAt":"t"})";
+    const std::string settings =
+        R"({"autoDeleteDesktopShortcut":true,"autoHideWhenDocked":false,"alwaysOnTop":false,"launchAtStartup":false,)"
+        R"("hideAfterLaunch":false,"showGroupBar":true,"dockPosition":"left","isPinned":false,"windowWidth":420,)"
+        R"("windowHeight":-640,"language":"de","globalHotKey":"Ctrl+\u0041","theme":"dark"})";
+    const std::string state = R"({"shortcuts":[)" + record + "," + record + R"(],"groups":[)" + group + R"(],"settings":)" + settings + "}";
+    auto save = [](const std::string& s) { return R"({"id":1,"cmd":"state","args":{"state":)" + s + "}}"; };
+    auto with = [&](std::string text, std::string_view from, std::string_view to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    struct Case {
+        std::string request;
+        bool quick;
+    };
+    const Case cases[] = {
+        {save(state), true},
+        {" \r\n\t" + with(with(save(state), ":[", " : [ "), "},{", "} ,\n{") + " \n", true},
+        {save(with(state, R"("shortcuts":)", R"("later":{"a":[1,-0,true,null,{}],"b":"\u0041"},"shortcuts":)")), true},
+        {save(R"({"settings":)" + settings + R"(,"groups":[],"shortcuts":[]})"), true},
+        {R"({"cmd":"probe","id":"\u0041\n","args":{"number":-1,"flag":false,"text":"\\x\u00e9"}})", true},
+        // Valid, left to the general reading.
+        {save(with(state, R"("iconIndex":-3)", R"("iconIndex":-3.0)")), false},
+        {save(with(state, R"("remark":"")", R"("remark":"a\u0000b")")), false},
+        {save(with(state, R"("shortcuts":)", R"("x":1e3,"shortcuts":)")), false},
+        {R"({"args":{"state":)" + state + R"(},"id":1,"cmd":"state"})", false},
+        {R"({"id":1,"cmd":"get"})", false},
+        // Refused, with the same words either way.
+        {save(with(state, R"("remark":"")", R"("remark":"\udc00")")), false},
+        {save(with(state, R"("remark":"")", R"("remark":"\ud800x")")), false},
+        {save(with(state, R"("remark":"")", "\"remark\":\"\xC3\x28\"")), false},
+        {save(with(state, R"("remark":"")", "\"remark\":\"\x01\"")), false},
+        {save(with(state, R"("remark":"")", R"("remark":"\x")")), false},
+        {save(with(state, R"("remark":"")", R"("remark":1)")), false},
+        {save(with(state, R"("remark":"",)", R"("remark":"","remark":"",)")), false},
+        {save(with(state, R"("sortOrder":10)", R"("sortOrder":2147483648)")), false},
+        {save(with(state, R"("sortOrder":10)", R"("sortOrder":010)")), false},
+        {save(with(state, R"("isFavorite":true)", R"("isFavorite":tru)")), false},
+        {save(with(state, R"("hotkey":"",)", "")), false},
+        {save(with(state, "],\"groups\"", "],,\"groups\"")), false},
+        {save(state) + "x", false},
+        {save(state) + std::string(1, '\0'), false},
+        {save(state).substr(0, 600), false},
+        {with(save(state), R"("id":1)", R"("id":{})"), false},
+        {with(save(state), R"("id":1)", R"("id":1,"cmd":"fails")"), false},
+        {with(save(state), R"("cmd":"state")", R"("cmd":"nope")"), false},
+        {"[]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        ParsedRequest quick = read_request(c.request, routes);
+        ParsedRequest general = read_request_generally(c.request, routes);
+        EXPECT_EQ(quick.texts != nullptr, c.quick);
+        EXPECT_EQ(quick.refusal, general.refusal);
+        EXPECT_EQ(quick.id_json, general.id_json);
+        EXPECT_EQ(quick.cmd, general.cmd);
+        ASSERT_EQ(quick.args.has_value(), general.args.has_value());
+        if (!quick.args || quick.cmd != "state") continue;
+        auto file = [](const StateArgument& a) {
+            std::string text;
+            EXPECT_TRUE(write_state_json(a, JsonLayout::Indented, [&](std::string_view piece) {
+                text += piece;
+                return Status{};
+            }));
+            return text;
+        };
+        EXPECT_EQ(file(quick.args->state_to_save(0)), file(general.args->state_to_save(0)));
+        EXPECT_EQ(to_json(quick.args->state(0)), to_json(general.args->state(0)));
+    }
 }
 
 TEST_F(BridgeTest, ARequestAboveTheLimitIsRefusedUnread) {
