@@ -460,22 +460,27 @@ AppStateData& StateArgument::whole() {
     if (view) {
         state = AppStateData{};
         state.shortcuts.reserve(view->shortcuts.size());
-        for (const ShortcutView& v : view->shortcuts)
+        for (const ShortcutView& v : view->shortcuts) {
+            auto text = [&](std::string_view s, int m) { return decoded(s, v.written, m); };
             state.shortcuts.push_back(ShortcutRecord{
-                decoded(v.id, v.written, 0), decoded(v.name, v.written, 1), decoded(v.originalShortcutPath, v.written, 2), decoded(v.targetPath, v.written, 3),
-                decoded(v.arguments, v.written, 4), decoded(v.workingDirectory, v.written, 5), decoded(v.iconPath, v.written, 6), v.iconIndex,
-                decoded(v.iconDataUrl, v.written, 8), decoded(v.groupId, v.written, 9), v.isFavorite, v.sortOrder, decoded(v.remark, v.written, 12),
-                decoded(v.description, v.written, 13), decoded(v.hotkey, v.written, 14), decoded(v.showCommand, v.written, 15), decoded(v.createdAt, v.written, 16),
-                decoded(v.updatedAt, v.written, 17)});
-        for (const GroupView& g : view->groups)
-            state.groups.push_back(GroupRecord{decoded(g.id, g.written, 0), decoded(g.name, g.written, 1), g.sortOrder, decoded(g.createdAt, g.written, 3),
-                                               decoded(g.updatedAt, g.written, 4)});
+                text(v.id, 0), text(v.name, 1), text(v.originalShortcutPath, 2), text(v.targetPath, 3),
+                text(v.arguments, 4), text(v.workingDirectory, 5), text(v.iconPath, 6), v.iconIndex,
+                text(v.iconDataUrl, 8), text(v.groupId, 9), v.isFavorite, v.sortOrder, text(v.remark, 12),
+                text(v.description, 13), text(v.hotkey, 14), text(v.showCommand, 15), text(v.createdAt, 16),
+                text(v.updatedAt, 17)});
+        }
+        for (const GroupView& g : view->groups) {
+            auto text = [&](std::string_view s, int m) { return decoded(s, g.written, m); };
+            state.groups.push_back(
+                GroupRecord{text(g.id, 0), text(g.name, 1), g.sortOrder, text(g.createdAt, 3), text(g.updatedAt, 4)});
+        }
         const SettingsView& s = view->settings;
+        auto text = [&](std::string_view t, int m) { return decoded(t, s.written, m); };
         state.settings = Settings{s.autoDeleteDesktopShortcut, s.autoHideWhenDocked, s.alwaysOnTop,
-                                  s.launchAtStartup,          s.hideAfterLaunch,    s.showGroupBar,
-                                  decoded(s.dockPosition, s.written, 6),    s.isPinned,           s.windowWidth,
-                                  s.windowHeight,             decoded(s.language, s.written, 10),  decoded(s.globalHotKey, s.written, 11),
-                                  decoded(s.theme, s.written, 12)};
+                                  s.launchAtStartup,           s.hideAfterLaunch,    s.showGroupBar,
+                                  text(s.dockPosition, 6),     s.isPinned,           s.windowWidth,
+                                  s.windowHeight,              text(s.language, 10), text(s.globalHotKey, 11),
+                                  text(s.theme, 12)};
         view.reset();
     }
     for (std::size_t i = 0; i < iconTexts.size() && i < state.shortcuts.size(); ++i)

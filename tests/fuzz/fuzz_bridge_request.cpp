@@ -1,6 +1,7 @@
 // The bridge's request and argument reading over commands of every argument
 // type: whatever arrives, the answer is one valid UTF-8 JSON object with an
-// id and an outcome.
+// id and an outcome, and the quick reading of a request agrees with the
+// general one: the same refusal, or the same arguments and the same file.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,10 +11,11 @@
 #include "host/bridge/bridge.hpp"
 #include "host/bridge/json_out.hpp"
 #include "host/state/state_json.hpp"
+#include "host/state/state_writer.hpp"
 
 namespace {
 
-velkaro::Bridge& bridge() {
+const velkaro::CommandTable& table() {
     using velkaro::ArgType;
     static velkaro::CommandTable table = [] {
         velkaro::CommandTable t;
@@ -28,8 +30,34 @@ velkaro::Bridge& bridge() {
         t.add("fails", {}, [](velkaro::Args&) { return velkaro::Result<std::string>(velkaro::fail("no")); });
         return t;
     }();
-    static velkaro::Bridge b(table);
+    return table;
+}
+
+velkaro::Bridge& bridge() {
+    static velkaro::Bridge b(table());
     return b;
+}
+
+std::string file_text(const velkaro::StateArgument& state) {
+    std::string text;
+    if (!velkaro::write_state_json(state, velkaro::JsonLayout::Indented, [&](std::string_view piece) {
+            text += piece;
+            return velkaro::Status{};
+        }))
+        std::abort();
+    return text;
+}
+
+void same_reading(const std::string& request) {
+    const std::vector<velkaro::Route> routes{velkaro::Route{"", &table()}};
+    velkaro::ParsedRequest quick = velkaro::read_request(request, routes);
+    velkaro::ParsedRequest general = velkaro::read_request_generally(request, routes);
+    if (quick.refusal != general.refusal || quick.id_json != general.id_json || quick.cmd != general.cmd ||
+        quick.args.has_value() != general.args.has_value())
+        std::abort();
+    if (!quick.args || quick.cmd != "save_app_state") return;
+    if (file_text(quick.args->state_to_save(0)) != file_text(general.args->state_to_save(0))) std::abort();
+    if (velkaro::to_json(quick.args->state(0)) != velkaro::to_json(general.args->state(0))) std::abort();
 }
 
 }  // namespace
@@ -41,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(answer.c_str(), answer.size());
     if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("id") || !doc.HasMember("ok")) std::abort();
+    same_reading(request);
     return 0;
 }
