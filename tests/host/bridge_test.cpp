@@ -273,12 +273,42 @@ protected:
     void TearDown() override { normalize_language("en-US"); }
 };
 
+// Faults early in the request and faults after the whole state, where a save
+// that wrote as it read would have written everything: the file stays as it
+// was and nothing else is left in its folder.
 TEST_F(CommandsTest, SaveRefusedByTheBridgeLeavesTheFileUntouched) {
     ASSERT_NE(bridge.handle(R"({"id":1,"cmd":"get_app_state"})").find(R"("ok":true)"), std::string::npos);
     const std::string before = read_text(folder.file("velkaro.json"));
-    std::string answer = bridge.handle(R"({"id":2,"cmd":"save_app_state","args":{"state":{"shortcuts":[{"id":"x"}],"groups":[],"settings":{}}}})");
-    EXPECT_NE(answer.find(R"(shortcuts[0] lacks member \"name\")"), std::string::npos) << answer;
-    EXPECT_EQ(read_text(folder.file("velkaro.json")), before);
+    AppStateData state;
+    for (int i = 0; i < 200; ++i) {
+        ShortcutRecord r;
+        r.id = "id-" + std::to_string(i);
+        r.targetPath = "C:\\Program Files\\app.exe";
+        r.iconDataUrl = "data:image/png;base64," + std::string(3000, 'Q');
+        state.shortcuts.push_back(r);
+    }
+    const std::string json = to_json(state);
+    const std::string save = R"({"id":2,"cmd":"save_app_state","args":{"state":)" + json + "}}";
+    const std::string no_settings = json.substr(0, json.rfind(R"(,"settings")")) + "}";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"id":2,"cmd":"save_app_state","args":{"state":{"shortcuts":[{"id":"x"}],"groups":[],"settings":{}}}})",
+         R"(shortcuts[0] lacks member \"name\")"},
+        {R"({"id":2,"cmd":"save_app_state","args":{"state":)" + no_settings + "}}", R"(the document lacks member \"settings\")"},
+        {save + " x", "invalid request: "},
+        {save.substr(0, save.size() - 1) + R"(,"args":{}})", R"(invalid request: duplicate member \"args\")"},
+        {save.substr(0, save.size() - 2) + R"(,"state":1}})", R"(duplicate argument \"state\")"},
+        {save.substr(0, save.size() - 1) + ",\"x\":\"\xFF\"}", "invalid request: invalid UTF-8 sequence at offset "},
+        {save.substr(0, save.size() - 1) + R"(,"x":"\udc00"})", R"(invalid request: unpaired surrogate \\udc00)"},
+    };
+    for (const auto& [request, error] : cases) {
+        const std::string answer = bridge.handle(request);
+        EXPECT_NE(answer.find(error), std::string::npos) << answer.substr(0, 300);
+        EXPECT_EQ(read_text(folder.file("velkaro.json")), before);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"velkaro.json"});
+    }
 }
 
 // Long icon texts without escapes go from the request to the file without a
