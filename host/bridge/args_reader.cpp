@@ -161,6 +161,9 @@ public:
 
     bool finished() const { return finished_; }
     const std::string& error() const { return error_; }
+    // Within a state of views, a text that stands as the file writes it is
+    // kept that way and never looked at decoded.
+    bool takes_written_alone() const { return kQuick<State> && state_ != nullptr; }
 
     // After the object closed: every declared argument must be there.
     std::optional<Args> take() {
@@ -356,6 +359,7 @@ public:
     bool Double(double) { return false; }
 
     const std::string& error() const { return error_; }
+    bool takes_written_alone() const { return args_ != nullptr && args_->takes_written_alone(); }
     bool saw_args() const { return saw_args_; }
     bool args_converted() const { return args_done_; }
     std::string_view deferred_args() const { return deferred_; }

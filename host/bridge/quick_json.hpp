@@ -107,12 +107,47 @@ inline bool written_alike(const char* s, long unit) {
            s[2] == '0' && s[3] == '0' && s[4] == kHex[unit >> 4] && s[5] == kHex[unit & 15];
 }
 
+// From j, on a backslash within a text: where the text
+// ends (on its closing quote) when every escape from j on is one the state
+// file's writer makes; npos when one is not, or the text is invalid.
+inline std::size_t end_of_written(std::string_view text, std::size_t j) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    for (;;) {
+        j = plain_ascii_end(s, j, n);
+        if (j >= n) return std::string_view::npos;
+        const auto c = static_cast<unsigned char>(s[j]);
+        if (c == '"') return j;
+        if (c == '\\') {
+            if (j + 1 >= n) return std::string_view::npos;
+            const char e = s[j + 1];
+            if (e == 'u') {
+                const long unit = hex4(s, j + 2, n);
+                if (unit <= 0 || !written_alike(s + j, unit)) return std::string_view::npos;
+                j += 6;
+            } else if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+                j += 2;
+            } else {
+                return std::string_view::npos;
+            }
+            continue;
+        }
+        if (c < 0x80) return std::string_view::npos;
+        char32_t cp = 0;
+        const std::size_t len = utf::decode_utf8(text, j, cp);
+        if (len == 0) return std::string_view::npos;
+        j += len;
+    }
+}
+
 // The text whose opening quote is at i: where it stands when it holds no
 // escape, else decoded into the arena. written: the text as it stands
 // between its quotes when JSON writes it that way, escapes and all (always
-// so without escapes); else empty. i ends after the closing quote.
+// so without escapes); else empty. With decode false a text that stands as
+// written is not decoded: out is then written too. i ends after the closing
+// quote.
 inline bool read_text(std::string_view text, std::size_t& i, std::string_view& out, std::string_view& written,
-                      TextArena& arena, std::string& scratch) {
+                      TextArena& arena, std::string& scratch, bool decode = true) {
     const char* s = text.data();
     const std::size_t n = text.size();
     const std::size_t start = i + 1;
@@ -133,6 +168,13 @@ inline bool read_text(std::string_view text, std::size_t& i, std::string_view& o
         const std::size_t len = utf::decode_utf8(text, j, cp);
         if (len == 0) return false;
         j += len;
+    }
+    if (!decode) {
+        if (const std::size_t end = end_of_written(text, j); end != std::string_view::npos) {
+            out = written = text.substr(start, end - start);
+            i = end + 1;
+            return true;
+        }
     }
     scratch.assign(s + start, j - start);
     bool alike = true;
@@ -208,7 +250,9 @@ bool read_key(std::string_view text, std::size_t& i, Handler& handler, std::size
 // Reads text, an object, to handler: the interface of the general parser's
 // handlers with numbers as their literal text, where String also takes the
 // text as it stands between its quotes when JSON writes it that way (see
-// read_text), and Key whether the name is free of surrogates (always). position is set, before each event, to where
+// read_text), and Key whether the name is free of surrogates (always).
+// Where handler.takes_written_alone(), a text that stands as written comes
+// undecoded, as both. position is set, before each event, to where
 // the general parser's stream stands then: on the text's opening quote, on
 // the bracket. Answers whether all of text was read and every event taken.
 template <class Handler>
@@ -246,7 +290,7 @@ bool read(std::string_view text, Handler& handler, std::size_t& position, TextAr
             }
         } else if (c == '"') {
             std::string_view value, written;
-            if (!read_text(text, i, value, written, arena, scratch)) return false;
+            if (!read_text(text, i, value, written, arena, scratch, !handler.takes_written_alone())) return false;
             if (!handler.String(value.data(), static_cast<unsigned>(value.size()), false, written)) return false;
         } else if (c == 't' || c == 'f' || c == 'n') {
             const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
