@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/system/utf.hpp"
 #include "host/system/utf16_win.hpp"
 
 namespace velkaro {
@@ -25,14 +26,7 @@ std::optional<std::string> environment_variable(std::string_view name) {
         value.resize(n);  // n counts the terminator when the buffer was short
     }
     // A value with unpaired surrogates is no valid Unicode text.
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const wchar_t c = value[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF) {
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            return std::nullopt;
-        }
-    }
+    if (utf::holds_unpaired_surrogate(std::wstring_view(value))) return std::nullopt;
     return wide_to_utf8(value);
 }
 

@@ -11,6 +11,7 @@
 
 #include "host/system/long_path_win.hpp"
 #include "host/system/os_error.hpp"
+#include "host/system/utf.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
 
@@ -284,29 +285,11 @@ Result<std::size_t> remove_stale_temporaries(const std::string& path) {
     return removed;
 }
 
-namespace {
-
-// A name Windows allows but UTF-8 cannot carry: it would come back as
-// another name.
-bool holds_unpaired_surrogate(std::wstring_view name) {
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const wchar_t c = name[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 Result<std::vector<FolderItem>> list_folder(const std::string& path) {
     std::vector<FolderItem> items;
     auto searched = for_each_match(join_path(path, "*"), [&](const WIN32_FIND_DATAW& found) {
         const std::wstring_view name(found.cFileName);
-        if (name == L"." || name == L".." || holds_unpaired_surrogate(name)) return;
+        if (name == L"." || name == L".." || utf::holds_unpaired_surrogate(name)) return;
         FolderItem item{wide_to_utf8(name), EntryKind::File};
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             item.kind = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Other : EntryKind::Directory;

@@ -116,6 +116,23 @@ std::string to_utf8(std::basic_string_view<Unit> text) {
     return out;
 }
 
+// Whether UTF-16 text holds a surrogate without its pair: such a text (a
+// Windows name or value may be one) has no UTF-8 form and would come back
+// from to_utf8 as another text.
+template <class Unit>
+bool holds_unpaired_surrogate(std::basic_string_view<Unit> text) {
+    static_assert(sizeof(Unit) == 2, "UTF-16 code units");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t u = static_cast<char16_t>(text[i]);
+        const char32_t next = i + 1 < text.size() ? static_cast<char16_t>(text[i + 1]) : 0;
+        if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF)
+            ++i;
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            return true;
+    }
+    return false;
+}
+
 // UTF-8 to UTF-16. Lenient: each byte that starts no well-formed sequence
 // becomes U+FFFD. Strict: nothing for such a text, or for one holding a NUL.
 template <class Unit>
