@@ -135,15 +135,7 @@ describe('icon hydration', () => {
         ],
       }),
     );
-    let inFlight = 0;
-    let most = 0;
-    host.on('extract_icon_data', async (args) => {
-      inFlight += 1;
-      most = Math.max(most, inFlight);
-      await new Promise((r) => setTimeout(r, 1));
-      inFlight -= 1;
-      return args.iconIndex === 3 ? 'data:image/png;base64,Qg==' : '';
-    });
+    const requests = host.slow('extract_icon_data', (args) => (args.iconIndex === 3 ? 'data:image/png;base64,Qg==' : ''));
     const c = host.controller();
     await c.start();
     await vi.waitFor(() => expect(host.count('save_app_state')).toBe(1));
@@ -151,7 +143,7 @@ describe('icon hydration', () => {
       { iconPath: 'C:\\a.ico', targetPath: a.targetPath, iconIndex: 0 },
       { iconPath: '', targetPath: 'C:\\b.exe', iconIndex: 3 },
     ]);
-    expect(most).toBe(1);
+    expect(requests.most).toBe(1);
     expect(host.stored.shortcuts.map((s) => s.iconDataUrl)).toEqual(['', '', 'data:image/png;base64,QQ==', 'data:image/png;base64,Qg==']);
     c.destroy();
   });

@@ -49,6 +49,23 @@ export class FakeHost {
     return this;
   }
 
+  /**
+   * Answers cmd with handler after a moment, as a host busy with a file would, and keeps the
+   * most requests of it that were out at one time.
+   */
+  slow(cmd: string, handler: Handler): { most: number } {
+    const seen = { most: 0 };
+    let out = 0;
+    this.on(cmd, async (args) => {
+      out += 1;
+      seen.most = Math.max(seen.most, out);
+      await new Promise((r) => setTimeout(r, 1));
+      out -= 1;
+      return handler(args);
+    });
+    return seen;
+  }
+
   fail(cmd: string, text: string): this {
     return this.on(cmd, () => {
       throw new HostError(text);

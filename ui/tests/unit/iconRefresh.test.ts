@@ -73,13 +73,7 @@ describe('refreshSmallIcons', () => {
 
   it('runs after start-up, one request at a time, with one save at the end', async () => {
     const host = new FakeHost(stateWith({ shortcuts: library() }));
-    let inFlight = 0;
-    let most = 0;
-    host.on('extract_icon_data', async (args) => {
-      inFlight += 1;
-      most = Math.max(most, inFlight);
-      await new Promise((r) => setTimeout(r, 1));
-      inFlight -= 1;
+    const requests = host.slow('extract_icon_data', (args) => {
       const answer = answers[(args as { iconPath: string }).iconPath];
       if (answer === undefined || answer === null) throw 'no icon';
       return answer;
@@ -89,7 +83,7 @@ describe('refreshSmallIcons', () => {
     await vi.waitFor(() => expect(host.count('save_app_state')).toBe(1));
     await settle();
     expect(host.count('save_app_state')).toBe(1);
-    expect(most).toBe(1);
+    expect(requests.most).toBe(1);
     const stored = host.stored.shortcuts;
     expect(stored.map((s) => s.iconDataUrl)).toEqual([fresh, ...library().slice(1).map((e) => e.iconDataUrl)]);
     expect(stored[0].updatedAt).toBe(library()[0].updatedAt);
