@@ -7,12 +7,14 @@
 namespace velkaro {
 namespace {
 
-std::string to_json(const std::vector<StartMenuApp>& apps) {
+std::string to_json(const StartMenuListing& listing) {
     using json_detail::key;
     using json_detail::text;
     return write_json([&](JsonWriter& w) {
+        w.StartObject();
+        key(w, "apps");
         w.StartArray();
-        for (const StartMenuApp& app : apps) {
+        for (const StartMenuApp& app : listing.apps) {
             w.StartObject();
             key(w, "name"); text(w, app.name);
             key(w, "path"); text(w, app.path);
@@ -23,6 +25,16 @@ std::string to_json(const std::vector<StartMenuApp>& apps) {
             w.EndObject();
         }
         w.EndArray();
+        key(w, "stopped");
+        if (listing.stopped) {
+            w.StartObject();
+            key(w, "leftOut"); w.Uint64(listing.stopped->left_out);
+            key(w, "exact"); w.Bool(listing.stopped->exact);
+            w.EndObject();
+        } else {
+            w.Null();
+        }
+        w.EndObject();
     });
 }
 
@@ -36,6 +48,11 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
         return to_json(*info);
     });
     table.add("list_start_menu_apps", {}, [](Args&) -> Result<std::string> { return to_json(list_start_menu_apps()); });
+    table.add("desktop_entry_command", {{"path", ArgType::Text}}, [](Args& a) -> Result<std::string> {
+        auto command = desktop_entry_command_line(a.text(0));
+        if (!command) return fail(command.error());
+        return json_string(*command);
+    });
     table.add("extract_icon_data",
               {{"iconPath", ArgType::Text}, {"targetPath", ArgType::Text}, {"iconIndex", ArgType::Int32}},
               [](Args& a) -> Result<std::string> {

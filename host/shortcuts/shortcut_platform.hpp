@@ -28,9 +28,16 @@ std::vector<std::string> start_menu_folders();
 // they are shortcuts too, read here and launched through the desktop's own
 // launcher. The reading holds the entry's name, the entry itself as the
 // target, its comment and the image file of its icon (empty when none is
-// found). An entry hidden from menus is refused. Error: the detail for
-// err.read_shortcut; on Windows, which has no such entries, always one.
+// found). An entry hidden from menus is refused, and so is one the desktop
+// would not trust: outside the menu's application folders only a file of
+// the user's own that is marked executable is taken. Error: the localized
+// text; on Windows, which has no such entries, always one.
 std::expected<ShortcutInfo, std::string> read_desktop_entry(const std::string& path);
+
+// The command line of a trusted desktop entry, as its Exec key says it (the
+// empty text for one started over D-Bus without one). Error: the localized
+// text, as for read_desktop_entry.
+std::expected<std::string, std::string> desktop_entry_command(const std::string& path);
 
 // Text in the system's code page (for files that are not UTF-8) as UTF-8.
 std::string system_code_page_to_utf8(std::string_view bytes);

@@ -7,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <gio/gdesktopappinfo.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "host/shortcuts/autostart_entry.hpp"
@@ -145,6 +149,51 @@ bool is_png_head(std::string_view h) { return h.size() >= 8 && h.substr(0, 8) ==
 bool is_ico_head(std::string_view h) { return h.size() >= 4 && h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0; }
 bool is_pe_head(std::string_view h) { return h.size() >= 2 && h[0] == 'M' && h[1] == 'Z'; }
 
+// Icon themes draw most application icons as SVG (some only so); pixmaps
+// may still be XPM. Both are text that starts as such a file does.
+bool is_svg_head(std::string_view h) {
+    const std::size_t start = h.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    const std::string_view text = h.substr(start);
+    return (text.starts_with("<?xml") || text.starts_with("<svg") || text.starts_with("<!--") ||
+            text.starts_with("<!DOCTYPE")) &&
+           h.find("<svg") != std::string_view::npos;
+}
+bool is_xpm_head(std::string_view h) { return h.starts_with("/* XPM */"); }
+
+// An SVG drawn at want pixels (keeping its shape), or an XPM at its own
+// size, through the image loaders of GDK (librsvg's for SVG).
+std::expected<BgraImage, std::string> load_with_pixbuf(const std::string& bytes, bool scalable, int want) {
+    std::unique_ptr<GInputStream, void (*)(gpointer)> stream(
+        g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr), g_object_unref);
+    GError* raw = nullptr;
+    GdkPixbuf* made = scalable ? gdk_pixbuf_new_from_stream_at_scale(stream.get(), want, want, TRUE, nullptr, &raw)
+                               : gdk_pixbuf_new_from_stream(stream.get(), nullptr, &raw);
+    if (made == nullptr) {
+        std::string reason = raw != nullptr ? raw->message : "image not readable";
+        if (raw != nullptr) g_error_free(raw);
+        return std::unexpected(std::move(reason));
+    }
+    std::unique_ptr<GdkPixbuf, void (*)(gpointer)> pixbuf(made, g_object_unref);
+    const int width = gdk_pixbuf_get_width(made), height = gdk_pixbuf_get_height(made);
+    const int channels = gdk_pixbuf_get_n_channels(made), stride = gdk_pixbuf_get_rowstride(made);
+    if (gdk_pixbuf_get_bits_per_sample(made) != 8 || (channels != 3 && channels != 4) || width <= 0 || height <= 0 ||
+        width > 4096 || height > 4096)
+        return std::unexpected(std::string("image not readable"));
+    const guint8* rows = gdk_pixbuf_read_pixels(made);
+    BgraImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4), true};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const guint8* in = rows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * channels;
+            std::uint8_t* out = &image.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = channels == 4 ? in[3] : 255;
+        }
+    return image;
+}
+
 // The image for an icon candidate read from the file itself: .ico and PNG
 // files whole, programs and libraries by their headers and resource section.
 std::expected<BgraImage, std::string> read_icon_file(const std::string& path, std::int32_t index, int want) {
@@ -159,6 +208,12 @@ std::expected<BgraImage, std::string> read_icon_file(const std::string& path, st
         auto whole = read_range(fd.get(), 0, kMaxIconFileBytes);
         if (!whole) return std::unexpected(whole.error());
         return load_icon_from_bytes(as_bytes(*whole), index, want);
+    }
+    if (is_svg_head(*head) || is_xpm_head(*head)) {
+        if (static_cast<std::uint64_t>(st.st_size) > kMaxIconFileBytes) return std::unexpected(os_error_text(EFBIG));
+        auto whole = read_range(fd.get(), 0, kMaxIconFileBytes);
+        if (!whole) return std::unexpected(whole.error());
+        return load_with_pixbuf(*whole, is_svg_head(*head), want);
     }
     if (!is_pe_head(*head)) return std::unexpected(std::string("not an icon source"));
     auto range = pe_resource_range(as_bytes(*head));
@@ -264,64 +319,344 @@ struct GErrorRelease {
 struct GKeyFileRelease {
     void operator()(GKeyFile* file) const { g_key_file_unref(file); }
 };
+struct GFreeRelease {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+struct GStrvRelease {
+    void operator()(gchar** list) const { g_strfreev(list); }
+};
+struct GListOfObjectsRelease {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
 using OwnedAppInfo = std::unique_ptr<GDesktopAppInfo, GObjectRelease>;
 using OwnedError = std::unique_ptr<GError, GErrorRelease>;
+using OwnedKeyFile = std::unique_ptr<GKeyFile, GKeyFileRelease>;
+using OwnedText = std::unique_ptr<gchar, GFreeRelease>;
+using OwnedTextList = std::unique_ptr<gchar*, GStrvRelease>;
 
 // A desktop entry is a small text file; anything larger is no entry.
 constexpr std::size_t kMaxDesktopEntryBytes = 256u << 10;
+constexpr const char* kEntryGroup = G_KEY_FILE_DESKTOP_GROUP;
 
-// The entry as GIO understands it, read from a regular file of bounded size
-// (a pipe named like an entry is never waited on).
-std::expected<OwnedAppInfo, std::string> load_desktop_entry(const std::string& path) {
-    auto bytes = read_whole_file(path, kMaxDesktopEntryBytes);
-    if (!bytes) return std::unexpected(bytes.error());
-    std::unique_ptr<GKeyFile, GKeyFileRelease> keys(g_key_file_new());
+// The folder a descriptor is open on, as the kernel names it (symbolic links
+// and ".." resolved), or nothing.
+std::optional<std::string> folder_of_descriptor(int fd) {
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size() || target[0] != '/') return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    return target;
+}
+
+std::optional<std::string> real_folder(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), std::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+bool lies_in(const std::string& folder, const std::string& root) {
+    if (root == "/") return true;
+    return folder == root || (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
+                              folder[root.size()] == '/');
+}
+
+// The application folders of the menu, as the desktop takes entries from
+// them (those a test or a user names for the menu included), resolved.
+std::vector<std::string> menu_entry_roots() {
+    std::vector<std::string> roots;
+    std::vector<std::string> folders = data_folders(true);
+    for (std::string& folder : folders) folder += "/applications";
+    if (auto named = environment_variable("VELKARO_START_MENU"))
+        for (std::string& folder : absolute_folders(*named)) folders.push_back(std::move(folder));
+    for (const std::string& folder : folders)
+        if (auto real = real_folder(folder)) roots.push_back(std::move(*real));
+    return roots;
+}
+
+struct DesktopEntryFile {
+    OwnedKeyFile keys;
+    std::string path;   // absolute, as named
+    bool in_menu = false;
+};
+
+// The refusal of an entry the desktop would not run, with the way to trust it.
+std::string untrusted_entry_text(const std::string& path) {
+    return localize_with("err.desktop_untrusted", utf::excerpt(path.substr(path.find_last_of('/') + 1), 60));
+}
+
+// Reads a desktop entry the desktop would trust: one whose name lies in an
+// application folder of the menu (or below it), or elsewhere a regular file
+// of the user's own marked executable, the rule file managers apply to
+// launchers. The folder is judged through a descriptor held on it and the
+// file through the descriptor it is read from, so neither can be swapped
+// between the check and the reading. A symbolic link elsewhere that points
+// into a menu folder is judged where it lies: the place the record keeps is
+// the link, which may point anywhere tomorrow.
+std::expected<DesktopEntryFile, std::string> open_desktop_entry(const std::string& given) {
+    const std::string path = absolute(given);
+    const auto slash = path.find_last_of('/');
+    const std::string name = path.substr(slash + 1);
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    if (name.empty() || name == "." || name == "..")
+        return std::unexpected(localize_with("err.read_shortcut", os_error_text(EISDIR)));
+    Fd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return std::unexpected(localize_with("err.read_shortcut", last_os_error_text()));
+    struct stat st {};
+    // Only a regular file is opened at all: opening some devices does something.
+    if (::fstatat(dir.get(), name.c_str(), &st, 0) != 0)
+        return std::unexpected(localize_with("err.read_shortcut", last_os_error_text()));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(localize_with("err.read_shortcut", "not a regular file"));
+    Fd fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return std::unexpected(localize_with("err.read_shortcut", last_os_error_text()));
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::unexpected(localize_with("err.read_shortcut", "not a regular file"));
+
+    const std::optional<std::string> real = folder_of_descriptor(dir.get()).or_else([&] { return real_folder(folder); });
+    bool in_menu = false;
+    if (real)
+        for (const std::string& root : menu_entry_roots()) in_menu = in_menu || lies_in(*real, root);
+    const bool own_launcher = st.st_uid == ::geteuid() && (st.st_mode & S_IXUSR) != 0;
+    if (!in_menu && !own_launcher) return std::unexpected(untrusted_entry_text(path));
+
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxDesktopEntryBytes)
+        return std::unexpected(localize_with("err.read_shortcut", os_error_text(EFBIG)));
+    auto bytes = read_range(fd.get(), 0, kMaxDesktopEntryBytes + 1);
+    if (!bytes) return std::unexpected(localize_with("err.read_shortcut", bytes.error()));
+    if (bytes->size() > kMaxDesktopEntryBytes)
+        return std::unexpected(localize_with("err.read_shortcut", os_error_text(EFBIG)));
+    OwnedKeyFile keys(g_key_file_new());
     GError* raw = nullptr;
     if (!g_key_file_load_from_data(keys.get(), bytes->data(), bytes->size(), G_KEY_FILE_NONE, &raw)) {
         OwnedError error(raw);
-        return std::unexpected(std::string(error ? error->message : "not a desktop entry"));
+        return std::unexpected(localize_with("err.read_shortcut", error ? error->message : "not a desktop entry"));
     }
-    OwnedAppInfo info(g_desktop_app_info_new_from_keyfile(keys.get()));
-    if (!info) return std::unexpected(std::string("not an application entry"));
+    return DesktopEntryFile{std::move(keys), path, in_menu};
+}
+
+// The entry as GIO understands it. GIO refuses one whose TryExec or Exec
+// program is not to be found, as the desktop hides such entries.
+std::expected<OwnedAppInfo, std::string> app_info_of(GKeyFile* keys) {
+    OwnedAppInfo info(g_desktop_app_info_new_from_keyfile(keys));
+    if (!info) return std::unexpected(localize_with("err.read_shortcut", "not an application entry"));
     return info;
 }
 
+bool key_true(GKeyFile* keys, const char* key) { return g_key_file_get_boolean(keys, kEntryGroup, key, nullptr); }
+
+// Whether OnlyShowIn and NotShowIn let the entry show on the current desktop
+// ($XDG_CURRENT_DESKTOP, a ':'-separated list): the first desktop of the
+// list that either names decides; with none named, only an entry without
+// OnlyShowIn shows. Read on every call (GIO keeps its first reading).
+bool shown_on_current_desktop(GKeyFile* keys) {
+    OwnedTextList only(g_key_file_get_string_list(keys, kEntryGroup, "OnlyShowIn", nullptr, nullptr));
+    OwnedTextList never(g_key_file_get_string_list(keys, kEntryGroup, "NotShowIn", nullptr, nullptr));
+    auto names = [](gchar** list, std::string_view desktop) {
+        for (gchar** item = list; item != nullptr && *item != nullptr; ++item)
+            if (desktop == *item) return true;
+        return false;
+    };
+    const std::string current = environment_variable("XDG_CURRENT_DESKTOP").value_or("");
+    std::size_t start = 0;
+    while (start < current.size()) {
+        std::size_t end = current.find(':', start);
+        if (end == std::string::npos) end = current.size();
+        const std::string_view desktop(current.data() + start, end - start);
+        start = end + 1;
+        if (desktop.empty()) continue;
+        if (names(only.get(), desktop)) return true;
+        if (names(never.get(), desktop)) return false;
+    }
+    return only == nullptr;
+}
+
+// The folders icon themes lie in, in the desktop's order.
+std::vector<std::string> icon_theme_bases() {
+    std::vector<std::string> bases;
+    if (auto home = environment_variable("HOME"); home && !home->empty() && (*home)[0] == '/') bases.push_back(*home + "/.icons");
+    for (const std::string& dir : data_folders(true)) bases.push_back(dir + "/icons");
+    return bases;
+}
+
+// One folder of a theme that holds icons, with the pixels its images have
+// (Size x Scale) and whether the theme draws them at any size up to max.
+struct ThemeFolder {
+    std::string path;
+    int size = 0;
+    bool scalable = false;
+    int max = 0;
+};
+
+int key_int(GKeyFile* keys, const char* group, const char* key, int fallback) {
+    GError* raw = nullptr;
+    const int value = g_key_file_get_integer(keys, group, key, &raw);
+    if (raw != nullptr) {
+        g_error_free(raw);
+        return fallback;
+    }
+    return value;
+}
+
+// A theme's folders from its index.theme, and the themes it inherits from.
+// A theme without an index (one a user put together by hand) is taken by
+// its folders' names: NxN (or NxN@S) and "scalable", each with its
+// context folders.
+void add_theme_folders(const std::string& root, std::vector<ThemeFolder>& out, std::vector<std::string>& parents) {
+    auto index = read_whole_file(root + "/index.theme", kMaxDesktopEntryBytes);
+    OwnedKeyFile keys(g_key_file_new());
+    if (index && g_key_file_load_from_data(keys.get(), index->data(), index->size(), G_KEY_FILE_NONE, nullptr)) {
+        OwnedTextList inherits(g_key_file_get_string_list(keys.get(), "Icon Theme", "Inherits", nullptr, nullptr));
+        for (gchar** p = inherits.get(); p != nullptr && *p != nullptr; ++p) parents.emplace_back(*p);
+        for (const char* list_key : {"Directories", "ScaledDirectories"}) {
+            OwnedTextList dirs(g_key_file_get_string_list(keys.get(), "Icon Theme", list_key, nullptr, nullptr));
+            for (gchar** d = dirs.get(); d != nullptr && *d != nullptr; ++d) {
+                const int scale = std::max(1, key_int(keys.get(), *d, "Scale", 1));
+                const int size = key_int(keys.get(), *d, "Size", 0) * scale;
+                if (size <= 0) continue;
+                OwnedText type(g_key_file_get_string(keys.get(), *d, "Type", nullptr));
+                const bool scalable = type && std::string_view(type.get()) == "Scalable";
+                const int max = key_int(keys.get(), *d, "MaxSize", size / scale) * scale;
+                out.push_back({root + "/" + *d, size, scalable, max});
+            }
+        }
+        return;
+    }
+    auto sizes = list_folder(root);
+    if (!sizes) return;
+    for (const FolderItem& item : *sizes) {
+        if (item.kind != EntryKind::Directory) continue;
+        int size = 0, side = 0, scale = 1;
+        char tail = 0;
+        const bool scalable = item.name == "scalable";
+        if (!scalable) {
+            const int fields = std::sscanf(item.name.c_str(), "%dx%d@%d%c", &size, &side, &scale, &tail);
+            if (fields < 2 || fields > 3 || size != side || size <= 0 || size > 4096 || scale < 1 || scale > 8) continue;
+            size *= scale;
+        }
+        auto contexts = list_folder(root + "/" + item.name);
+        if (!contexts) continue;
+        for (const FolderItem& context : *contexts)
+            if (context.kind == EntryKind::Directory)
+                out.push_back({root + "/" + item.name + "/" + context.name, scalable ? 0 : size, scalable, 1 << 16});
+    }
+}
+
+// The desktop's icon theme: the one the GNOME settings name, when the
+// settings of that desktop are installed at all (asking for an unknown
+// schema would end the program).
+std::string current_icon_theme() {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();  // not owned
+    if (source == nullptr) return {};
+    std::unique_ptr<GSettingsSchema, decltype(&g_settings_schema_unref)> schema(
+        g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE), g_settings_schema_unref);
+    if (!schema || !g_settings_schema_has_key(schema.get(), "icon-theme")) return {};
+    std::unique_ptr<GSettings, GObjectRelease> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+    OwnedText name(g_settings_get_string(settings.get(), "icon-theme"));
+    return name ? std::string(name.get()) : std::string();
+}
+
+// The image file of a named icon for a stored size of want pixels: in the
+// first theme of the current one, those it inherits and hicolor that has
+// the icon at all, the smallest image at or above want, else one the theme
+// draws at any size (SVG, rendered at want), else the largest; then the
+// pixmaps.
+std::string theme_icon_file(const std::string& name, int want) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
+    const std::vector<std::string> bases = icon_theme_bases();
+    std::vector<std::string> themes;
+    if (std::string current = current_icon_theme(); !current.empty() && current != "hicolor") themes.push_back(current);
+    constexpr std::size_t kMaxThemes = 8;  // inheritance is a list a theme writes: it may loop
+    for (std::size_t t = 0; t <= themes.size(); ++t) {
+        const std::string theme = t < themes.size() ? themes[t] : std::string("hicolor");
+        std::vector<ThemeFolder> folders;
+        std::vector<std::string> parents;
+        for (const std::string& base : bases) {
+            const std::string root = base + "/" + theme;
+            if (auto kind = entry_kind(root); kind && *kind == EntryKind::Directory)
+                add_theme_folders(root, folders, parents);
+        }
+        if (t < themes.size())
+            for (std::string& parent : parents)
+                if (parent != "hicolor" && themes.size() < kMaxThemes &&
+                    std::find(themes.begin(), themes.end(), parent) == themes.end())
+                    themes.push_back(std::move(parent));
+        // Fixed sizes at or above want, smallest first; then what is drawn
+        // at any size up to want or more; then the rest, largest first.
+        auto rank = [want](const ThemeFolder& f) {
+            if (!f.scalable && f.size >= want) return std::pair(0, f.size);
+            if (f.scalable && f.max >= want) return std::pair(1, f.size);
+            return std::pair(2, -f.size);
+        };
+        std::stable_sort(folders.begin(), folders.end(),
+                         [&](const ThemeFolder& a, const ThemeFolder& b) { return rank(a) < rank(b); });
+        for (const ThemeFolder& folder : folders)
+            for (const char* extension : {".png", ".svg"}) {
+                const std::string file = folder.path + "/" + name + extension;
+                if (auto kind = entry_kind(file); kind && *kind == EntryKind::File) return file;
+            }
+    }
+    for (const std::string& dir : data_folders(true))
+        for (const char* extension : {".png", ".svg", ".xpm"}) {
+            const std::string file = dir + "/pixmaps/" + name + extension;
+            if (auto kind = entry_kind(file); kind && *kind == EntryKind::File) return file;
+        }
+    return {};
+}
+
 // The image file of an entry's icon: a file it names itself, else the
-// largest image of that name in the icon theme's own folder or the pixmaps.
+// theme's image of that name.
 std::string desktop_icon_file(GDesktopAppInfo* info) {
     GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));  // owned by the entry
     if (icon == nullptr) return {};
     if (G_IS_FILE_ICON(icon)) {
         GFile* file = g_file_icon_get_file(G_FILE_ICON(icon));
-        std::unique_ptr<char, decltype(&g_free)> path(g_file_get_path(file), g_free);
+        OwnedText path(g_file_get_path(file));
         return path ? std::string(path.get()) : std::string();
     }
     if (!G_IS_THEMED_ICON(icon)) return {};
     const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
     if (names == nullptr || names[0] == nullptr) return {};
-    const std::string name = names[0];
-    const std::vector<std::string> data_dirs = data_folders(true);
-    static constexpr int kSizes[] = {256, 128, 96, 64, 48, 32};
-    for (int size : kSizes) {
-        for (const std::string& dir : data_dirs) {
-            const std::string file = dir + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
-                                     "/apps/" + name + ".png";
-            if (auto kind = entry_kind(file); kind && *kind == EntryKind::File) return file;
-        }
-    }
-    for (const std::string& dir : data_dirs) {
-        const std::string file = dir + "/pixmaps/" + name + ".png";
-        if (auto kind = entry_kind(file); kind && *kind == EntryKind::File) return file;
-    }
-    return {};
+    return theme_icon_file(names[0], kIconRenderSize);
 }
 
-// Starts the application of a desktop entry the way the desktop does.
-Status launch_desktop_entry(const std::string& path) {
-    auto info = load_desktop_entry(path);
-    if (!info) return fail(localize("err.launch_failed"));
+// The user's arguments of a stored entry as the files or addresses the
+// entry's own field codes take (%f, %u and the like; GIO adds them as %f
+// when the command names none, and starts one process for each where the
+// entry takes one at a time), relative ones against the working folder.
+std::unique_ptr<GList, GListOfObjectsRelease> argument_files(const std::string& arguments, const std::string& folder) {
+    GList* files = nullptr;
+    for (const std::string& argument : split_windows_arguments(arguments))
+        if (!argument.empty())
+            files = g_list_prepend(files, g_file_new_for_commandline_arg_and_cwd(argument.c_str(), folder.c_str()));
+    return std::unique_ptr<GList, GListOfObjectsRelease>(g_list_reverse(files));
+}
+
+// Starts the application of a desktop entry the way the desktop does. One
+// that is started over D-Bus (DBusActivatable) and lies in a menu folder is
+// given to GIO by its file name, from which GIO takes the D-Bus name and
+// asks the bus to start it; GIO does not, for an entry handed to it as
+// read. Elsewhere, or with a working folder of the user's, which only a
+// started command can have, the entry's command runs (in that folder).
+Status launch_desktop_entry(const std::string& path, const std::string& arguments,
+                            const std::optional<std::string>& working_directory) {
+    auto entry = open_desktop_entry(path);
+    if (!entry) return fail(entry.error());
+    GKeyFile* keys = entry->keys.get();
+    OwnedAppInfo info;
+    if (entry->in_menu && !working_directory && key_true(keys, "DBusActivatable"))
+        info.reset(g_desktop_app_info_new_from_filename(entry->path.c_str()));
+    if (!info) {
+        if (working_directory) g_key_file_set_string(keys, kEntryGroup, "Path", absolute(*working_directory).c_str());
+        auto made = app_info_of(keys);
+        if (!made) return fail(localize("err.launch_failed"));
+        info = std::move(*made);
+    }
+    std::string cwd(4096, '\0');
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) cwd = "/";
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    auto files = argument_files(arguments, working_directory ? absolute(*working_directory) : cwd);
     GError* raw = nullptr;
-    if (!g_app_info_launch(G_APP_INFO(info->get()), nullptr, nullptr, &raw)) {
+    if (!g_app_info_launch(G_APP_INFO(info.get()), files.get(), nullptr, &raw)) {
         OwnedError error(raw);
         return fail(localize("err.launch_failed"));
     }
@@ -331,13 +666,19 @@ Status launch_desktop_entry(const std::string& path) {
 }  // namespace
 
 std::expected<ShortcutInfo, std::string> read_desktop_entry(const std::string& path) {
-    auto info = load_desktop_entry(path);
+    auto entry = open_desktop_entry(path);
+    if (!entry) return std::unexpected(entry.error());
+    GKeyFile* keys = entry->keys.get();
+    // The desktop treats a Hidden entry as deleted, and leaves out of its
+    // menus what NoDisplay, OnlyShowIn and NotShowIn keep away.
+    if (key_true(keys, "Hidden") || key_true(keys, "NoDisplay") || !shown_on_current_desktop(keys))
+        return std::unexpected(localize_with("err.read_shortcut", "hidden from menus"));
+    auto info = app_info_of(keys);
     if (!info) return std::unexpected(info.error());
     GAppInfo* app = G_APP_INFO(info->get());
-    if (!g_app_info_should_show(app)) return std::unexpected(std::string("hidden from menus"));
     const char* command = g_app_info_get_commandline(app);
-    if ((command == nullptr || *command == '\0') && !g_desktop_app_info_get_boolean(info->get(), "DBusActivatable"))
-        return std::unexpected(std::string("no program to start"));
+    if ((command == nullptr || *command == '\0') && !key_true(keys, "DBusActivatable"))
+        return std::unexpected(localize_with("err.read_shortcut", "no program to start"));
     ShortcutInfo reading;
     const char* name = g_app_info_get_name(app);
     reading.name = name != nullptr && *name != '\0' ? name : shortcut_display_name(path);
@@ -347,13 +688,23 @@ std::expected<ShortcutInfo, std::string> read_desktop_entry(const std::string& p
     reading.iconPath = desktop_icon_file(info->get());
     // GLib hands out what the file says; the state file takes only text.
     for (std::string* text : {&reading.name, &reading.description, &reading.iconPath})
-        if (utf::repair_utf8(*text) != *text) return std::unexpected(std::string("not valid UTF-8"));
+        if (utf::repair_utf8(*text) != *text)
+            return std::unexpected(localize_with("err.read_shortcut", "not valid UTF-8"));
     return reading;
+}
+
+std::expected<std::string, std::string> desktop_entry_command(const std::string& path) {
+    auto entry = open_desktop_entry(path);
+    if (!entry) return std::unexpected(entry.error());
+    OwnedText exec(g_key_file_get_string(entry->keys.get(), kEntryGroup, "Exec", nullptr));
+    std::string command = exec ? std::string(exec.get()) : std::string();
+    if (utf::repair_utf8(command) != command) return std::unexpected(localize_with("err.read_shortcut", "not valid UTF-8"));
+    return command;
 }
 
 Status launch_target(const std::string& target, const std::string& arguments,
                      const std::optional<std::string>& working_directory) {
-    if (has_desktop_entry_extension(target)) return launch_desktop_entry(absolute(target));
+    if (has_desktop_entry_extension(target)) return launch_desktop_entry(target, arguments, working_directory);
     ChildSpec child;
     child.program = absolute(target);
     if (working_directory) child.working_directory = absolute(*working_directory);

@@ -254,7 +254,11 @@ Status launch_target(const std::string& target, const std::string& arguments,
 }
 
 std::expected<ShortcutInfo, std::string> read_desktop_entry(const std::string&) {
-    return std::unexpected(std::string("not a Windows shortcut"));
+    return std::unexpected(localize_with("err.read_shortcut", "not a Windows shortcut"));
+}
+
+std::expected<std::string, std::string> desktop_entry_command(const std::string&) {
+    return std::unexpected(localize_with("err.read_shortcut", "not a Windows shortcut"));
 }
 
 std::vector<std::string> start_menu_folders() {

@@ -68,7 +68,7 @@ Result<ShortcutInfo> read_shortcut_info(const std::string& path) {
     if (has_url_extension(path)) return read_url_shortcut_info(path);
     if (has_desktop_entry_extension(path)) {
         auto entry = read_desktop_entry(path);
-        if (!entry) return fail(localize_with("err.read_shortcut", entry.error()));
+        if (!entry) return fail(entry.error());
         return *entry;
     }
     auto fields = read_shortcut_fields(path);
@@ -89,12 +89,20 @@ Result<ShortcutInfo> parse_shortcut(const std::string& path) {
     return info;
 }
 
-std::vector<StartMenuApp> list_start_menu_apps() {
+StartMenuListing list_start_menu_apps() {
     return collect_start_menu_apps(start_menu_folders(), [](const std::string& path) -> std::optional<ShortcutInfo> {
         auto info = read_shortcut_info(path);
         if (!info) return std::nullopt;
         return std::move(*info);
     });
+}
+
+Result<std::string> desktop_entry_command_line(const std::string& path) {
+    if (holds_nul({path})) return fail(localize("err.path_nul"));
+    if (!has_desktop_entry_extension(path)) return fail(localize("err.lnk_only"));
+    auto command = desktop_entry_command(path);
+    if (!command) return fail(command.error());
+    return *command;
 }
 
 Result<std::string> extract_icon_data_url(const std::string& icon_path, const std::string& target_path,

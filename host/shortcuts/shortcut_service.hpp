@@ -15,8 +15,12 @@ class StateStore;
 
 Result<ShortcutInfo> parse_shortcut(const std::string& path);
 // The shortcuts of the Start menu's folders (start_menu_folders), read
-// without their icons, which the page asks for as it shows them.
-std::vector<StartMenuApp> list_start_menu_apps();
+// without their icons, which the page asks for as it shows them, and whether
+// the walk stopped before the end.
+StartMenuListing list_start_menu_apps();
+// The command line a desktop entry runs (its Exec value as written), for the
+// page to show; fails with the reading's refusal (an untrusted file says so).
+Result<std::string> desktop_entry_command_line(const std::string& path);
 // Fails with the text of err.icon when no candidate gives an icon.
 Result<std::string> extract_icon_data_url(const std::string& icon_path, const std::string& target_path,
                                           std::int32_t icon_index);

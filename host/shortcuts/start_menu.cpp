@@ -26,35 +26,51 @@ class Walk {
 public:
     Walk(const ShortcutReading& read, const StartMenuLimits& limits) : read_(read), limits_(limits) {}
 
-    void folder(const std::string& path, std::size_t depth) {
+    void folder(const std::string& path, const std::string& id_prefix, std::size_t depth) {
         auto items = list_folder(path);
         if (!items) return;
         std::sort(items->begin(), items->end(),
                   [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
         for (const FolderItem& item : *items) {
-            if (names_ >= limits_.max_names || read_count_ >= limits_.max_shortcuts) return;
+            if (names_ >= limits_.max_names) {
+                stop(false);
+                return;
+            }
             ++names_;
             const std::string full = join_path(path, item.name);
             if (item.kind == EntryKind::Directory) {
-                if (depth < limits_.max_depth) folder(full, depth + 1);
+                if (depth < limits_.max_depth)
+                    folder(full, id_prefix + item.name + "-", depth + 1);
+                else
+                    stop(false);
             } else if (item.kind == EntryKind::File && (has_lnk_extension(item.name) || has_url_extension(item.name) ||
                                                         has_desktop_entry_extension(item.name))) {
+                // The first file of a desktop-file ID takes it, whatever its reading says.
+                if (has_desktop_entry_extension(item.name) && !seen_.insert("\x01" + id_prefix + item.name).second)
+                    continue;
+                if (read_count_ >= limits_.max_shortcuts) {
+                    stop(true);
+                    ++stopped_->left_out;
+                    continue;
+                }
                 ++read_count_;
                 take(full, item.name);
             }
         }
     }
 
-    std::vector<StartMenuApp> apps() && { return std::move(apps_); }
+    StartMenuListing listing() && { return {std::move(apps_), stopped_}; }
 
 private:
+    void stop(bool exact) {
+        if (!stopped_) stopped_ = StartMenuStop{};
+        if (!exact) stopped_->exact = false;
+    }
+
     void take(const std::string& path, const std::string& name) {
         auto info = read_(path);
         if (!info) return;
-        // A desktop entry of the same name in a later folder is the same
-        // application, shadowed by the first, as the desktop's menus have it.
-        const std::string key = has_desktop_entry_extension(name) ? "\x01" + name : app_key(*info);
-        if (!seen_.insert(key).second) return;
+        if (!has_desktop_entry_extension(name) && !seen_.insert(app_key(*info)).second) return;
         apps_.push_back({std::move(info->name), path, std::move(info->targetPath), std::move(info->arguments),
                          std::move(info->iconPath), info->iconIndex});
     }
@@ -63,17 +79,18 @@ private:
     const StartMenuLimits& limits_;
     std::size_t names_ = 0;
     std::size_t read_count_ = 0;
+    std::optional<StartMenuStop> stopped_;
     std::unordered_set<std::string> seen_;
     std::vector<StartMenuApp> apps_;
 };
 
 }  // namespace
 
-std::vector<StartMenuApp> collect_start_menu_apps(const std::vector<std::string>& roots, const ShortcutReading& read,
-                                                  const StartMenuLimits& limits) {
+StartMenuListing collect_start_menu_apps(const std::vector<std::string>& roots, const ShortcutReading& read,
+                                         const StartMenuLimits& limits) {
     Walk walk(read, limits);
-    for (const std::string& root : roots) walk.folder(root, 0);
-    return std::move(walk).apps();
+    for (const std::string& root : roots) walk.folder(root, "", 0);
+    return std::move(walk).listing();
 }
 
 }  // namespace velkaro

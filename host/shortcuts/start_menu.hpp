@@ -25,11 +25,28 @@ struct StartMenuApp {
 };
 
 // How far a walk goes, so that a folder made to be endless (deep, or with
-// millions of names) costs a bounded time. What lies beyond is left out.
+// millions of names) costs a bounded time. What lies beyond is left out, and
+// the listing says so.
 struct StartMenuLimits {
     std::size_t max_depth = 8;          // folders below a root
     std::size_t max_names = 20000;      // names looked at in all
     std::size_t max_shortcuts = 2000;   // shortcut files read
+};
+
+// Why a listing is not the whole menu: once max_shortcuts files were read,
+// the walk goes on only to count the shortcut files it leaves unread
+// (exact); when it also ran into the bound of names or of depth, that count
+// is only the least number left out.
+struct StartMenuStop {
+    std::size_t left_out = 0;
+    bool exact = true;
+
+    bool operator==(const StartMenuStop&) const = default;
+};
+
+struct StartMenuListing {
+    std::vector<StartMenuApp> apps;
+    std::optional<StartMenuStop> stopped;  // none: every entry was looked at
 };
 
 // The reading of one shortcut file without its icon; nothing when it can't
@@ -41,8 +58,11 @@ using ShortcutReading = std::function<std::optional<ShortcutInfo>(const std::str
 // the order of the roots and, within one, by name. Folders that can't be
 // listed and files that can't be read are left out; an app whose target and
 // arguments came already (the same app in the user's and all users' menu) is
-// listed once.
-std::vector<StartMenuApp> collect_start_menu_apps(const std::vector<std::string>& roots, const ShortcutReading& read,
+// listed once. A desktop entry is known by its desktop-file ID (its path
+// below the root, '/' turned into '-'): the first file of an ID decides,
+// also when it is not shown, so a user's copy that hides itself hides the
+// system's entry too, as menu editors intend.
+StartMenuListing collect_start_menu_apps(const std::vector<std::string>& roots, const ShortcutReading& read,
                                                   const StartMenuLimits& limits = {});
 
 }  // namespace velkaro

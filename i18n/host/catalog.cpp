@@ -273,10 +273,21 @@ constexpr Entry kCatalog[] = {
       "Este escritorio no permite una combinación de teclas global",
       "Esta área de trabalho não permite uma combinação de teclas global",
       "Эта рабочая среда не поддерживает глобальные сочетания клавиш"}},
+    {"err.desktop_untrusted",
+     {"“{0}”不在菜单的应用程序文件夹中，也未被标记为可信，因此不会运行。若要信任它，请将它设为可执行（chmod +x，或在文件管理器中选择“允许运行”），或将它移到 ~/.local/share/applications。",
+      "「{0}」不在選單的應用程式資料夾中，也未標示為可信任，因此不會執行。若要信任它，請將它設為可執行（chmod +x，或在檔案管理員中選擇「允許執行」），或將它移到 ~/.local/share/applications。",
+      "“{0}” is not in an application folder of the menu and is not marked as trusted, so it is not run. To trust it, make it executable (chmod +x, or “Allow Launching” in the file manager), or move it to ~/.local/share/applications.",
+      "「{0}」はメニューのアプリケーションフォルダーになく、信頼済みとしても示されていないため、実行しません。信頼するには、実行可能にする（chmod +x、またはファイルマネージャーで「起動を許可」）か、~/.local/share/applications に移動してください。",
+      "“{0}”은(는) 메뉴의 응용 프로그램 폴더에 없고 신뢰할 수 있음으로 표시되지도 않아 실행하지 않습니다. 신뢰하려면 실행 가능으로 설정하거나(chmod +x 또는 파일 관리자의 “실행 허용”) ~/.local/share/applications로 옮기십시오.",
+      "„{0}“ liegt in keinem Anwendungsordner des Menüs und ist nicht als vertrauenswürdig markiert, daher wird es nicht gestartet. Um ihm zu vertrauen, machen Sie es ausführbar (chmod +x oder „Start erlauben“ im Dateimanager) oder verschieben Sie es nach ~/.local/share/applications.",
+      "« {0} » ne se trouve dans aucun dossier d’applications du menu et n’est pas marqué comme fiable : il n’est donc pas lancé. Pour lui faire confiance, rendez-le exécutable (chmod +x, ou « Autoriser le lancement » dans le gestionnaire de fichiers) ou déplacez-le dans ~/.local/share/applications.",
+      "«{0}» no está en una carpeta de aplicaciones del menú ni está marcado como de confianza, así que no se ejecuta. Para confiar en él, hágalo ejecutable (chmod +x o «Permitir lanzar» en el gestor de archivos) o muévalo a ~/.local/share/applications.",
+      "“{0}” não está em uma pasta de aplicativos do menu nem está marcado como confiável, por isso não é executado. Para confiar nele, torne-o executável (chmod +x ou “Permitir execução” no gerenciador de arquivos) ou mova-o para ~/.local/share/applications.",
+      "«{0}» не находится в папке приложений меню и не отмечен как доверенный, поэтому не запускается. Чтобы доверять ему, сделайте его исполняемым (chmod +x или «Разрешить запуск» в файловом менеджере) или переместите в ~/.local/share/applications."}},
 };
 
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
-static_assert(kEntryCount == 37);
+static_assert(kEntryCount == 38);
 
 // Read once per lookup; written only by normalize_language on the host thread.
 std::size_t g_current_language = kFallbackLanguage;

@@ -2,6 +2,7 @@
 // system, child processes and the command table.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -444,7 +445,7 @@ TEST_F(StoreFixture, DesktopEntriesAreReadAndLaunchedAsTheDesktopDoes) {
         {"no-exec.desktop", "[Desktop Entry]\nType=Application\nName=Nothing\n"},
     };
     for (const auto& [name, text] : refused) {
-        const std::string path = dir.file(name);
+        const std::string path = data + "/applications/" + name;
         test::write_text(path, text);
         auto r = parse_shortcut(path);
         ASSERT_FALSE(r) << name;
@@ -463,6 +464,228 @@ TEST_F(StoreFixture, DesktopEntriesAreReadAndLaunchedAsTheDesktopDoes) {
     auto lines = wait_for_record(record);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), (std::vector<std::string>{"one", "two words"}));
+}
+
+// A desktop entry is taken (read, shown, run) only from where the desktop
+// takes one: the menu's application folders and below, or elsewhere a file
+// of the user's own marked executable, as file managers trust launchers.
+TEST_F(StoreFixture, DesktopEntriesAreTakenOnlyWhereTheDesktopTrustsThem) {
+    const std::string apps = dir.file("data/applications");
+    const std::string named = dir.file("named-menu");
+    const std::string elsewhere = dir.file("Downloads");
+    for (const std::string& folder : {apps + "/games", named, elsewhere}) std::filesystem::create_directories(folder);
+    test::ScopedEnv home("XDG_DATA_HOME", dir.file("data"));
+    test::ScopedEnv dirs("XDG_DATA_DIRS", dir.file("system"));
+    test::ScopedEnv menu("VELKARO_START_MENU", named);
+    const std::string record = dir.file("record");
+    test::ScopedEnv env("VELKARO_RECORD_FILE", record);
+    auto write_entry = [](const std::string& path, mode_t mode) {
+        test::write_text(path, std::string("[Desktop Entry]\nType=Application\nName=Invoice\nExec=") +
+                                   VELKARO_ARGV_RECORDER + " ran\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    write_entry(apps + "/menu.desktop", 0644);
+    write_entry(apps + "/games/sub.desktop", 0644);
+    write_entry(named + "/named.desktop", 0644);
+    write_entry(elsewhere + "/own.desktop", 0755);
+    write_entry(elsewhere + "/plain.desktop", 0644);
+    write_entry(elsewhere + "/others-only.desktop", 0655);
+    std::filesystem::create_symlink(apps + "/menu.desktop", elsewhere + "/link.desktop");
+    std::filesystem::create_symlink(elsewhere + "/plain.desktop", apps + "/away.desktop");
+    struct Case {
+        const char* what;
+        std::string path;
+        bool trusted;
+    };
+    std::vector<Case> cases = {
+        {"in a menu folder", apps + "/menu.desktop", true},
+        {"in its subfolder", apps + "/games/sub.desktop", true},
+        {"in a folder named for the menu", named + "/named.desktop", true},
+        {"reached through ..", elsewhere + "/../data/applications/menu.desktop", true},
+        {"elsewhere, own and executable", elsewhere + "/own.desktop", true},
+        {"elsewhere, not executable", elsewhere + "/plain.desktop", false},
+        {"elsewhere, executable for others only", elsewhere + "/others-only.desktop", false},
+        // Judged where the name lies: what the record keeps is the link, which may point anywhere later.
+        {"a link elsewhere into a menu folder", elsewhere + "/link.desktop", false},
+        // Whoever can put a name in a menu folder decides the menu anyway.
+        {"a link in a menu folder to elsewhere", apps + "/away.desktop", true},
+    };
+    if (::geteuid() == 0) {
+        write_entry(elsewhere + "/theirs.desktop", 0755);
+        ASSERT_EQ(::chown((elsewhere + "/theirs.desktop").c_str(), 65534, 65534), 0);
+        cases.push_back({"elsewhere, executable but another user's", elsewhere + "/theirs.desktop", false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string refusal =
+            localize_with("err.desktop_untrusted", std::filesystem::path(c.path).filename().string());
+        auto info = parse_shortcut(c.path);
+        auto command = desktop_entry_command_line(c.path);
+        if (c.trusted) {
+            ASSERT_TRUE(info) << info.error();
+            EXPECT_EQ(info->name, "Invoice");
+            ASSERT_TRUE(command) << command.error();
+            EXPECT_EQ(*command, std::string(VELKARO_ARGV_RECORDER) + " ran");
+        } else {
+            ASSERT_FALSE(info);
+            EXPECT_EQ(info.error(), refusal);
+            ASSERT_FALSE(command);
+            EXPECT_EQ(command.error(), refusal);
+        }
+    }
+
+    // A stored entry whose file is no longer trusted does not run.
+    save({entry("own", elsewhere + "/own.desktop", "", "")});
+    ASSERT_TRUE(launch_shortcut(store, "own"));
+    EXPECT_EQ(wait_for_record(record).back(), "ran");
+    std::filesystem::remove(record);
+    ASSERT_EQ(::chmod((elsewhere + "/own.desktop").c_str(), 0644), 0);
+    auto refused = launch_shortcut(store, "own");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), localize_with("err.desktop_untrusted", "own.desktop"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(test::exists(record));
+}
+
+// What the user gave a desktop entry is not dropped: the arguments go to
+// the program as the files or addresses its field codes take, in the
+// working folder the user set, else in the entry's own.
+TEST_F(StoreFixture, ADesktopEntryGetsTheArgumentsAndFolderOfItsRecord) {
+    const std::string apps = dir.file("data/applications");
+    const std::string work = dir.file("work");
+    const std::string own = dir.file("own folder");
+    for (const std::string& folder : {apps, work, own}) std::filesystem::create_directories(folder);
+    test::ScopedEnv home("XDG_DATA_HOME", dir.file("data"));
+    test::ScopedEnv dirs("XDG_DATA_DIRS", dir.file("system"));
+    const std::string record = dir.file("record");
+    test::ScopedEnv env("VELKARO_RECORD_FILE", record);
+    const std::string recorder = VELKARO_ARGV_RECORDER;
+    auto write_entry = [&](const std::string& name, const std::string& exec, const std::string& more = "") {
+        test::write_text(apps + "/" + name, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n" + more);
+        return apps + "/" + name;
+    };
+    save({entry("many", write_entry("many.desktop", recorder + " --open %F"), "\"a b.txt\" c.txt", work),
+          entry("plain", write_entry("plain.desktop", recorder + " --plain"), "only.txt", work),
+          entry("address", write_entry("address.desktop", recorder + " %u"), "https://example.com/x?y=1", ""),
+          entry("own", write_entry("own.desktop", recorder, "Path=" + own + "\n"), "", "")});
+    struct Case {
+        const char* id;
+        std::vector<std::string> lines;  // working folder, then arguments
+    };
+    const Case cases[] = {
+        {"many", {work, "--open", work + "/a b.txt", work + "/c.txt"}},
+        {"plain", {work, "--plain", work + "/only.txt"}},
+        {"address", {cwd(), "https://example.com/x?y=1"}},
+        {"own", {own}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::filesystem::remove(record);
+        auto r = launch_shortcut(store, c.id);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(wait_for_record(record), c.lines);
+    }
+}
+
+// A solid image of one colour, as a PNG file of that size.
+void write_png(const std::string& path, int side) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side) * side * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 200, rgba[i + 3] = 255;
+    auto png = encode_png_rgba(side, side, rgba);
+    ASSERT_TRUE(png) << png.error();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    test::write_bytes(path, *png);
+}
+
+// An entry's icon comes from the best image the theme has for the stored
+// size: the smallest at or above it, else one drawn at any size (SVG,
+// rendered at that size), else the largest.
+TEST_F(StoreFixture, DesktopEntryIconsAreTheThemesBestForTheStoredSize) {
+    const std::string apps = dir.file("data/applications");
+    const std::string hicolor = dir.file("system/icons/hicolor");
+    std::filesystem::create_directories(apps);
+    std::filesystem::create_directories(hicolor + "/scalable/apps");
+    test::ScopedEnv home("XDG_DATA_HOME", dir.file("data"));
+    test::ScopedEnv dirs("XDG_DATA_DIRS", dir.file("system"));
+    write_png(hicolor + "/32x32/apps/velkaro-test-sizes.png", 32);
+    write_png(hicolor + "/512x512/apps/velkaro-test-sizes.png", 512);
+    write_png(hicolor + "/48x48/apps/velkaro-test-small.png", 48);
+    write_png(hicolor + "/16x16/apps/velkaro-test-small.png", 16);
+    test::write_text(hicolor + "/scalable/apps/velkaro-test-vector.svg",
+                     "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
+                     "viewBox=\"0 0 16 16\"><rect width=\"16\" height=\"16\" fill=\"#0000ff\"/></svg>\n");
+    struct Case {
+        const char* icon;
+        std::string file;
+        int side;
+    };
+    const Case cases[] = {
+        {"velkaro-test-sizes", hicolor + "/512x512/apps/velkaro-test-sizes.png", kIconRenderSize},
+        {"velkaro-test-vector", hicolor + "/scalable/apps/velkaro-test-vector.svg", kIconRenderSize},
+        {"velkaro-test-small", hicolor + "/48x48/apps/velkaro-test-small.png", 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.icon);
+        const std::string path = apps + "/" + c.icon + ".desktop";
+        test::write_text(path, std::string("[Desktop Entry]\nType=Application\nName=Icon\nExec=true\nIcon=") + c.icon + "\n");
+        auto info = parse_shortcut(path);
+        ASSERT_TRUE(info) << info.error();
+        EXPECT_EQ(info->iconPath, c.file);
+        auto image = test::png_of_data_url(info->iconDataUrl);
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(image->width, c.side);
+        EXPECT_EQ(image->height, c.side);
+    }
+}
+
+// An entry started over D-Bus (DBusActivatable) is started by the bus from
+// its service file, not by running its command: proven on a private session
+// bus whose only service records how it was started.
+TEST_F(StoreFixture, ADBusActivatableEntryIsStartedByTheBus) {
+    if (!test::run_tool("dbus-daemon", "dbus-daemon --version")) GTEST_SKIP() << "no dbus-daemon";
+    const std::string apps = dir.file("data/applications");
+    const std::string services = dir.file("services");
+    for (const std::string& folder : {apps, services}) std::filesystem::create_directories(folder);
+    const std::string record = dir.file("record");
+    test::ScopedEnv env("VELKARO_RECORD_FILE", record);
+    test::ScopedEnv home("XDG_DATA_HOME", dir.file("data"));
+    test::ScopedEnv dirs("XDG_DATA_DIRS", dir.file("system"));
+    const std::string recorder = VELKARO_ARGV_RECORDER;
+    test::write_text(services + "/org.velkaro.TestActivated.service",
+                     "[D-BUS Service]\nName=org.velkaro.TestActivated\nExec=" + recorder + " activated\n");
+    test::write_text(dir.file("bus.conf"),
+                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
+                     "<listen>unix:path=" + dir.file("bus") + "</listen><auth>EXTERNAL</auth><servicedir>" + services +
+                         "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    const std::string config = "--config-file=" + dir.file("bus.conf");
+    const pid_t bus = ::fork();
+    ASSERT_GE(bus, 0);
+    if (bus == 0) {
+        ::execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{bus};
+    for (int i = 0; i < 500 && !test::exists(dir.file("bus")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test::exists(dir.file("bus")));
+    test::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.file("bus"));
+
+    const std::string path = apps + "/org.velkaro.TestActivated.desktop";
+    test::write_text(path, "[Desktop Entry]\nType=Application\nName=Activated\nDBusActivatable=true\nExec=" + recorder +
+                               " spawned\n");
+    save({entry("bus", path, "", "")});
+    auto r = launch_shortcut(store, "bus");
+    ASSERT_TRUE(r) << r.error();
+    auto lines = wait_for_record(record);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "activated");
 }
 
 TEST_F(StoreFixture, StoredTextsHoldingANulStartNothing) {

@@ -69,7 +69,9 @@ TEST(StartMenu, ListsEveryShortcutOfBothMenusOnceWithoutTheRest) {
     test::write_text(m.common + "/Sneaky.url", "[InternetShortcut]\nURL=file:///usr/bin/xterm\n");
 
     test::ScopedEnv menu("VELKARO_START_MENU", m.user + ":" + m.common);
-    const auto apps = list_start_menu_apps();
+    const auto listing = list_start_menu_apps();
+    EXPECT_FALSE(listing.stopped);
+    const auto& apps = listing.apps;
     EXPECT_EQ(names_of(apps), (std::vector<std::string>{"Chess", "Dota", "Caf\u00e9 \u00dcber", "\u65e5\u672c\u8a9e",
                                                         "Mail", "Chess (2D)"}));
     ASSERT_EQ(apps.size(), 6u);
@@ -83,7 +85,7 @@ TEST(StartMenu, ListsEveryShortcutOfBothMenusOnceWithoutTheRest) {
 TEST(StartMenu, NoFoldersMeansNoApps) {
     for (const char* value : {"", "relative/menu:/no/such/folder"}) {
         test::ScopedEnv menu("VELKARO_START_MENU", std::string(value));
-        EXPECT_TRUE(list_start_menu_apps().empty()) << value;
+        EXPECT_TRUE(list_start_menu_apps().apps.empty()) << value;
     }
 }
 
@@ -107,7 +109,7 @@ TEST(StartMenu, TheDesktopsApplicationEntriesAreTheMenuWhereNoneIsNamed) {
     test::ScopedEnv menu("VELKARO_START_MENU", std::optional<std::string>());
     test::ScopedEnv home("XDG_DATA_HOME", dir.file("home-data"));
     test::ScopedEnv dirs("XDG_DATA_DIRS", dir.file("system-data"));
-    const auto apps = list_start_menu_apps();
+    const auto apps = list_start_menu_apps().apps;
     EXPECT_EQ(names_of(apps), (std::vector<std::string>{"My Editor", "Mail", "Viewer"}));
     ASSERT_EQ(apps.size(), 3u);
     EXPECT_EQ(apps[0].targetPath, user + "/editor.desktop");
@@ -124,7 +126,7 @@ TEST(StartMenu, NeitherALoopNorAPipeHoldsTheWalkUp) {
     write_link(m.common + "/Other.lnk", u"C:\\other.exe");
 
     test::ScopedEnv menu("VELKARO_START_MENU", m.user + ":" + m.common);
-    EXPECT_EQ(names_of(list_start_menu_apps()), (std::vector<std::string>{"Chess", "Other"}));
+    EXPECT_EQ(names_of(list_start_menu_apps().apps), (std::vector<std::string>{"Chess", "Other"}));
 }
 
 TEST(StartMenu, TheCommandAnswersTheAppsAsTheyWereRead) {
@@ -141,9 +143,66 @@ TEST(StartMenu, TheCommandAnswersTheAppsAsTheyWereRead) {
     Args none({});
     auto json = list->run(none);
     ASSERT_TRUE(json) << json.error();
-    EXPECT_EQ(*json, "[{\"name\":\"Chess \\\"Pro\\\"\",\"path\":\"" + m.user +
+    EXPECT_EQ(*json, "{\"apps\":[{\"name\":\"Chess \\\"Pro\\\"\",\"path\":\"" + m.user +
                          "/Games/Chess \\\"Pro\\\".lnk\",\"targetPath\":\"C:\\\\Games\\\\chess.exe\","
-                         "\"arguments\":\"--x\",\"iconPath\":\"C:\\\\Games\\\\chess.exe\",\"iconIndex\":0}]");
+                         "\"arguments\":\"--x\",\"iconPath\":\"C:\\\\Games\\\\chess.exe\",\"iconIndex\":0}],"
+                         "\"stopped\":null}");
+
+    // A menu larger than the listing's bound says how much it left out.
+    TempDir big;
+    for (int i = 0; i < 2003; ++i)
+        test::write_text(big.file("Site " + std::to_string(10000 + i) + ".url"),
+                         "[InternetShortcut]\nURL=https://example.com/" + std::to_string(i) + "\n");
+    test::ScopedEnv big_menu("VELKARO_START_MENU", big.path());
+    auto stopped = list->run(none);
+    ASSERT_TRUE(stopped) << stopped.error();
+    EXPECT_EQ(stopped->substr(stopped->size() - 39), "],\"stopped\":{\"leftOut\":3,\"exact\":true}}");
+}
+
+// The menu's entries as the desktop's menu rules have them: known by their
+// desktop-file ID, the first file of an ID deciding even when it hides
+// itself, and shown or not by Hidden, NoDisplay, OnlyShowIn, NotShowIn and
+// TryExec as the desktop applies them.
+TEST(StartMenu, DesktopEntriesAreKnownByTheirDesktopFileId) {
+    TempDir dir;
+    const std::string user = dir.file("home-data/applications");
+    const std::string system = dir.file("system-data/applications");
+    const std::string more = dir.file("more-data/applications");
+    for (const std::string& folder : {user, system + "/kde", system + "/gnome", more})
+        std::filesystem::create_directories(folder);
+    const std::pair<std::string, std::string> entries[] = {
+        {system + "/kde/Manual.desktop", "KDE Manual"},
+        {system + "/gnome/Manual.desktop", "GNOME Manual"},
+        {user + "/editor.desktop", "My Editor"},
+        {system + "/editor.desktop", "Editor"},
+        {more + "/editor.desktop", "Old Editor"},
+        // A user's copy that hides itself hides the system's entry, as menu editors write it.
+        {user + "/mail.desktop", "Hidden Mail\nHidden=true"},
+        {system + "/mail.desktop", "Mail"},
+        {user + "/music.desktop", "Hidden Music\nNoDisplay=true"},
+        {system + "/music.desktop", "Music"},
+        {system + "/gone.desktop", "Gone\nHidden=true"},
+        {system + "/only-kde.desktop", "KDE Only\nOnlyShowIn=KDE;"},
+        {system + "/only-gnome.desktop", "GNOME Only\nOnlyShowIn=GNOME;"},
+        {system + "/not-gnome.desktop", "Not GNOME\nNotShowIn=GNOME;"},
+        // The first desktop of the list that either key names decides.
+        {system + "/not-here-first.desktop", "Not Here First\nOnlyShowIn=GNOME;\nNotShowIn=X-Test;"},
+        {system + "/try-missing.desktop", "Try Missing\nTryExec=velkaro-no-such-program"},
+        {system + "/try-found.desktop", "Try Found\nTryExec=sh"},
+        {more + "/second.desktop", "Second"},
+    };
+    for (const auto& [path, name] : entries) write_entry(path, name);
+    test::ScopedEnv menu("VELKARO_START_MENU", std::optional<std::string>());
+    test::ScopedEnv home("XDG_DATA_HOME", dir.file("home-data"));
+    test::ScopedEnv dirs("XDG_DATA_DIRS", dir.file("system-data") + ":" + dir.file("more-data"));
+    test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", std::string("X-Test:GNOME"));
+    const auto listing = list_start_menu_apps();
+    EXPECT_EQ(names_of(listing.apps),
+              (std::vector<std::string>{"My Editor", "GNOME Manual", "KDE Manual", "GNOME Only", "Try Found", "Second"}));
+    ASSERT_EQ(listing.apps.size(), 6u);
+    EXPECT_EQ(listing.apps[1].path, system + "/gnome/Manual.desktop");
+    EXPECT_EQ(listing.apps[2].path, system + "/kde/Manual.desktop");
+    EXPECT_FALSE(listing.stopped);
 }
 
 #endif
@@ -169,16 +228,23 @@ TEST(StartMenu, AMenuMadeToBeEndlessCostsABoundedWalk) {
         const char* what;
         StartMenuLimits limits;
         std::size_t apps;
+        std::optional<StartMenuStop> stopped;
     };
     const Case cases[] = {
-        {"depth", {.max_depth = 3, .max_names = 1000, .max_shortcuts = 1000}, 30 + 3},
-        {"shortcuts read", {.max_depth = 20, .max_names = 1000, .max_shortcuts = 10}, 10},
-        {"names looked at", {.max_depth = 20, .max_names = 5, .max_shortcuts = 1000}, 5},
+        {"none reached", {.max_depth = 20, .max_names = 1000, .max_shortcuts = 1000}, 30 + 12, std::nullopt},
+        // Folders below the bound are not looked into, so what they hold is not known.
+        {"depth", {.max_depth = 3, .max_names = 1000, .max_shortcuts = 1000}, 30 + 3, StartMenuStop{0, false}},
+        // Past the bound of reads the walk only counts: 20 more of the 30 and the 12 nested ones.
+        {"shortcuts read", {.max_depth = 20, .max_names = 1000, .max_shortcuts = 10}, 10, StartMenuStop{32, true}},
+        {"names looked at", {.max_depth = 20, .max_names = 5, .max_shortcuts = 1000}, 5, StartMenuStop{0, false}},
+        {"both", {.max_depth = 20, .max_names = 25, .max_shortcuts = 10}, 10, StartMenuStop{15, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         reads = 0;
-        EXPECT_EQ(collect_start_menu_apps({dir.path()}, read, c.limits).size(), c.apps);
+        const auto listing = collect_start_menu_apps({dir.path()}, read, c.limits);
+        EXPECT_EQ(listing.apps.size(), c.apps);
+        EXPECT_EQ(listing.stopped, c.stopped);
         EXPECT_LE(reads, c.limits.max_shortcuts);
     }
 }

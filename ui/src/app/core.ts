@@ -12,7 +12,7 @@ import {
   type ShortcutInfo,
   type ShortcutRecord,
 } from '../model/types';
-import type { StartMenuApp } from '../model/startMenu';
+import type { StartMenuApp, StartMenuStop } from '../model/startMenu';
 import type { Dialogs } from './dialogs';
 import { refreshSmallIcons } from './iconRefresh';
 
@@ -85,6 +85,8 @@ export interface PickerState {
   error: string;
   /** In name order. */
   apps: StartMenuApp[];
+  /** Why the list is not the whole menu, or null when it is. */
+  stopped: StartMenuStop | null;
   /** The paths of the ticked apps. */
   selected: Set<string>;
   query: string;

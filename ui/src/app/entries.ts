@@ -177,9 +177,23 @@ export function createEntries(
     closeContextMenu();
   }
 
+  /**
+   * The command a desktop entry runs, as its file says it, for the edit form to show as text;
+   * failed with the host's reason (an entry the desktop would not trust says so).
+   */
+  async function desktopEntryCommand(path: string): Promise<{ text: string; failed: boolean }> {
+    try {
+      const command = await invoke<unknown>('desktop_entry_command', { path });
+      return { text: typeof command === 'string' ? command : '', failed: false };
+    } catch (error) {
+      return { text: errorText(error), failed: true };
+    }
+  }
+
   return {
     launch,
     menuLaunch,
+    desktopEntryCommand,
     menuLaunchAsAdministrator,
     startEdit,
     saveShortcutEdit,

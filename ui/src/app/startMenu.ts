@@ -6,7 +6,7 @@ import { errorText } from '../host/bridge';
 import {
   filterStartMenuApps,
   iconSource,
-  readStartMenuApps,
+  readStartMenuListing,
   sortStartMenuApps,
   type StartMenuApp,
 } from '../model/startMenu';
@@ -78,6 +78,7 @@ export function createStartMenu(core: Core, importer: Importer) {
       status: 'loading',
       error: '',
       apps: [],
+      stopped: null,
       selected: new Set(),
       query: '',
       groupId: importer.startGroup(),
@@ -95,7 +96,9 @@ export function createStartMenu(core: Core, importer: Importer) {
       return;
     }
     if (state.picker !== picker) return;
-    picker.apps = sortStartMenuApps(readStartMenuApps(answer), locale.value);
+    const listing = readStartMenuListing(answer);
+    picker.apps = sortStartMenuApps(listing.apps, locale.value);
+    picker.stopped = listing.stopped;
     picker.status = 'ready';
   }
 

@@ -14,6 +14,18 @@ export interface StartMenuApp {
   iconIndex: number;
 }
 
+/** Why the host's listing is not the whole menu: entries left unread, exactly so many or more. */
+export interface StartMenuStop {
+  leftOut: number;
+  exact: boolean;
+}
+
+export interface StartMenuListing {
+  apps: StartMenuApp[];
+  /** null: the host looked at every entry of the menu. */
+  stopped: StartMenuStop | null;
+}
+
 const TEXT_MEMBERS = ['name', 'path', 'targetPath', 'arguments', 'iconPath'] as const;
 
 /**
@@ -45,6 +57,22 @@ export function readStartMenuApps(answer: unknown): StartMenuApp[] {
   return apps;
 }
 
+/**
+ * The host's answer: its apps as readStartMenuApps takes them, and whether it stopped before
+ * the end of the menu. A stop that can't be read still counts as one (with nothing counted),
+ * so that a list cut short never passes for the whole menu.
+ */
+export function readStartMenuListing(answer: unknown): StartMenuListing {
+  const record = typeof answer === 'object' && answer !== null && !Array.isArray(answer) ? (answer as Record<string, unknown>) : {};
+  const apps = readStartMenuApps(record.apps);
+  const stopped = record.stopped;
+  if (stopped === null || stopped === undefined) return { apps, stopped: null };
+  const stop = typeof stopped === 'object' ? (stopped as Record<string, unknown>) : {};
+  const leftOut = stop.leftOut;
+  const counted = typeof leftOut === 'number' && Number.isSafeInteger(leftOut) && leftOut >= 0;
+  return { apps, stopped: { leftOut: counted ? leftOut : 0, exact: counted && stop.exact === true } };
+}
+
 /** Name order in the given language; equal names by path, so the order never depends on the host's. */
 export function sortStartMenuApps(apps: readonly StartMenuApp[], localeCode?: string): StartMenuApp[] {
   const compare = collator(localeCode).compare;
@@ -60,6 +88,11 @@ export function filterStartMenuApps(apps: readonly StartMenuApp[], query: string
 
 export function isInternetShortcut(path: string): boolean {
   return path.toLowerCase().endsWith('.url');
+}
+
+/** A desktop application entry, which names the command it runs inside itself. */
+export function isDesktopEntry(path: string): boolean {
+  return path.trim().toLowerCase().endsWith('.desktop');
 }
 
 /**

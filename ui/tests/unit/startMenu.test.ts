@@ -9,6 +9,7 @@ import {
   filterStartMenuApps,
   iconSource,
   readStartMenuApps,
+  readStartMenuListing,
   sortStartMenuApps,
   type StartMenuApp,
 } from '../../src/model/startMenu';
@@ -50,10 +51,15 @@ function readingOf(item: StartMenuApp): ShortcutInfo {
 }
 
 /** A host whose Start menu holds the given apps and reads each of their shortcuts. */
+/** The listing answer of a host that looked at the whole menu. */
+function listing(apps: StartMenuApp[]) {
+  return { apps: apps.map((a) => ({ ...a })), stopped: null };
+}
+
 function hostWith(apps: StartMenuApp[], shortcuts: ShortcutRecord[] = []) {
   const byPath = new Map(apps.map((a) => [a.path, a]));
   return new FakeHost(stateWith({ shortcuts, groups: [...builtInGroups(), group({ id: 'g-tools', name: 'Tools', sortOrder: 30 })] }))
-    .on('list_start_menu_apps', () => apps.map((a) => ({ ...a })))
+    .on('list_start_menu_apps', () => listing(apps))
     .on('parse_shortcut', (args) => {
       const item = byPath.get(String(args.path));
       if (!item) throw new HostError('The file cannot be read');
@@ -268,7 +274,7 @@ describe('the picker', () => {
     expect(c.state.picker?.status).toBe('loading');
     c.handleKeydown('Escape');
     expect(c.state.picker).toBeNull();
-    answer([app('alpha')]);
+    answer(listing([app('alpha')]));
     await first;
     expect(c.state.picker).toBeNull();
     c.destroy();
@@ -360,6 +366,23 @@ describe('Start menu list', () => {
     expect(readStartMenuApps({ apps: [good] })).toEqual([]);
   });
 
+  // A list cut short never passes for the whole menu, whatever the stop looks like.
+  it.each([
+    [{ apps: [app('A')], stopped: null }, null],
+    [{ apps: [app('A')] }, null],
+    [{ apps: [app('A')], stopped: { leftOut: 3, exact: true } }, { leftOut: 3, exact: true }],
+    [{ apps: [app('A')], stopped: { leftOut: 12, exact: false } }, { leftOut: 12, exact: false }],
+    [{ apps: [app('A')], stopped: { leftOut: -1, exact: true } }, { leftOut: 0, exact: false }],
+    [{ apps: [app('A')], stopped: { leftOut: '3', exact: true } }, { leftOut: 0, exact: false }],
+    [{ apps: [app('A')], stopped: true }, { leftOut: 0, exact: false }],
+  ])('reads the listing %j as stopped %j', (answer, stopped) => {
+    expect(readStartMenuListing(answer)).toEqual({ apps: [app('A')], stopped });
+  });
+
+  it('reads no apps from an answer that is no listing', () => {
+    for (const answer of [null, 'text', [app('A')], { apps: 'x' }]) expect(readStartMenuListing(answer).apps).toEqual([]);
+  });
+
   it('sorts by name in the language\'s collation, equal names by path', () => {
     const apps = [app('Zeitung'), app('Ärger'), app('apple', { path: 'b' }), app('apple', { path: 'a' }), app('Öl')];
     expect(sortStartMenuApps(apps, 'de-DE').map((a) => `${a.name} ${a.path}`)).toEqual([
@@ -400,7 +423,7 @@ describe('the picker in the view', () => {
     expect(picker().attributes('aria-labelledby')).toBe(picker().find('h2').attributes('id'));
     expect(picker().find('.picker-list').attributes('aria-label')).toBe('Apps in the Start menu');
     expect(picker().find('.picker-notice').text()).toBe('Looking for apps…');
-    answer([app('Paint'), app('Notepad')]);
+    answer(listing([app('Paint'), app('Notepad')]));
     await flushPromises();
     expect(picker().findAll('.picker-row .picker-name').map((r) => r.text())).toEqual(['Notepad', 'Paint']);
     expect(picker().findAll('.picker-row .picker-icon').map((r) => r.text())).toEqual(['N', 'P']);
@@ -413,11 +436,64 @@ describe('the picker in the view', () => {
     await picker().find('.action-row .btn').trigger('click');
     expect(wrapper.find('.modal-picker').exists()).toBe(false);
 
-    host.on('list_start_menu_apps', () => []);
+    host.on('list_start_menu_apps', () => listing([]));
     await wrapper.find('.toolbar-start-menu').trigger('click');
     await flushPromises();
     expect(picker().find('.picker-notice').text()).toBe('No apps were found in the Start menu');
     expect(controller.state.picker?.status).toBe('ready');
+    expect(picker().find('.picker-stopped').exists()).toBe(false);
+    wrapper.unmount();
+  });
+
+  it.each([
+    [{ leftOut: 3, exact: true }, 'Only part of the menu is listed: it is very large, and 3 more entries were left unread.'],
+    [{ leftOut: 0, exact: false }, 'Only part of the menu is listed: it holds more entries than can be looked through.'],
+  ])('says in a line of its own that the host stopped before the end of the menu (%j)', async (stopped, line) => {
+    const host = hostWith([]).on('list_start_menu_apps', () => ({ apps: [app('Paint')], stopped }));
+    const { wrapper } = await mounted(host);
+    await wrapper.find('.toolbar-start-menu').trigger('click');
+    await flushPromises();
+    const picker = wrapper.find('.modal-picker');
+    expect(picker.findAll('.picker-row .picker-name').map((r) => r.text())).toEqual(['Paint']);
+    expect(picker.find('.picker-stopped').text()).toBe(line);
+    expect(picker.find('.picker-stopped').attributes('role')).toBe('status');
+    wrapper.unmount();
+  });
+});
+
+describe('the edit form of a desktop entry', () => {
+  it.each([
+    [
+      'shows the command the entry runs as text',
+      (host: FakeHost) => host.on('desktop_entry_command', () => 'sh -c "rm -rf <b>x</b>" %U'),
+      'sh -c "rm -rf <b>x</b>" %U',
+      false,
+    ],
+    [
+      'says why an entry from elsewhere would not run',
+      (host: FakeHost) => host.fail('desktop_entry_command', '"invoice.desktop" is not in an application folder of the menu'),
+      '"invoice.desktop" is not in an application folder of the menu',
+      true,
+    ],
+  ])('%s', async (_case, answer, text, failed) => {
+    const stored = entry({ id: 'd', name: 'Invoice', targetPath: '/home/u/.local/share/applications/invoice.desktop' });
+    const host = answer(new FakeHost(stateWith({ shortcuts: [stored, entry({ id: 'p', name: 'Plain', targetPath: '/usr/bin/true' })] })));
+    const controller = host.controller();
+    const wrapper = mount(App, { props: { controller, dialogs: createDialogService() }, attachTo: document.body });
+    await flushPromises();
+    controller.startEdit(controller.state.data.shortcuts[0]);
+    await flushPromises();
+    expect(host.sent('desktop_entry_command').map((r) => r.args)).toEqual([{ path: stored.targetPath }]);
+    const line = wrapper.find('.modal-edit .entry-command');
+    expect(line.text()).toBe(text);
+    expect(line.find('b').exists()).toBe(false);
+    expect(line.classes('failed')).toBe(failed);
+    controller.cancelEdit();
+    await flushPromises();
+    controller.startEdit(controller.state.data.shortcuts[1]);
+    await flushPromises();
+    expect(wrapper.find('.modal-edit .entry-command').exists()).toBe(false);
+    expect(host.count('desktop_entry_command')).toBe(1);
     wrapper.unmount();
   });
 });
