@@ -162,18 +162,36 @@ bool is_svg_head(std::string_view h) {
 bool is_xpm_head(std::string_view h) { return h.starts_with("/* XPM */"); }
 
 // An SVG drawn at want pixels (keeping its shape), or an XPM at its own
-// size, through the image loaders of GDK (librsvg's for SVG).
+// size, through the image loaders of GDK (librsvg's for SVG). The loader is
+// named rather than guessed: the guess from content alone takes an SVG that
+// starts with an XML declaration for plain XML.
+void fit_to_want(GdkPixbufLoader* loader, int width, int height, gpointer want_pointer) {
+    const int want = *static_cast<const int*>(want_pointer);
+    const int side = std::max(width, height);
+    if (side <= 0) return;
+    gdk_pixbuf_loader_set_size(loader, std::max(1, width * want / side), std::max(1, height * want / side));
+}
+
 std::expected<BgraImage, std::string> load_with_pixbuf(const std::string& bytes, bool scalable, int want) {
-    std::unique_ptr<GInputStream, void (*)(gpointer)> stream(
-        g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr), g_object_unref);
     GError* raw = nullptr;
-    GdkPixbuf* made = scalable ? gdk_pixbuf_new_from_stream_at_scale(stream.get(), want, want, TRUE, nullptr, &raw)
-                               : gdk_pixbuf_new_from_stream(stream.get(), nullptr, &raw);
-    if (made == nullptr) {
+    std::unique_ptr<GdkPixbufLoader, void (*)(gpointer)> loader(
+        gdk_pixbuf_loader_new_with_type(scalable ? "svg" : "xpm", &raw), g_object_unref);
+    auto failure = [&raw]() {
         std::string reason = raw != nullptr ? raw->message : "image not readable";
         if (raw != nullptr) g_error_free(raw);
+        raw = nullptr;
         return std::unexpected(std::move(reason));
-    }
+    };
+    if (!loader) return failure();
+    if (scalable) g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(fit_to_want), &want);
+    const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                                                 bytes.size(), &raw);
+    // Closed on every path: a loader left open complains when it goes.
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &raw : nullptr);
+    if (!written || !closed) return failure();
+    GdkPixbuf* made = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
+    if (made == nullptr) return failure();
+    g_object_ref(made);
     std::unique_ptr<GdkPixbuf, void (*)(gpointer)> pixbuf(made, g_object_unref);
     const int width = gdk_pixbuf_get_width(made), height = gdk_pixbuf_get_height(made);
     const int channels = gdk_pixbuf_get_n_channels(made), stride = gdk_pixbuf_get_rowstride(made);
