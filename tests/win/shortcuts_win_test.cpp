@@ -286,7 +286,7 @@ TEST_F(ShortcutsWin, TheStartMenuListsTheLinksOfTheUsersProgramsFolder) {
     ASSERT_TRUE(replace_file_atomically(join_path(ours, "Site.url"), "[InternetShortcut]\r\nURL=https://example.com/\r\n"));
 
     std::vector<StartMenuApp> mine;
-    for (auto& app : list_start_menu_apps())
+    for (auto& app : list_start_menu_apps().apps)
         if (app.path.rfind(ours, 0) == 0) mine.push_back(app);
     ASSERT_EQ(mine.size(), 2u);
     EXPECT_EQ(mine[0].name, "N\xC3\xB6tes");

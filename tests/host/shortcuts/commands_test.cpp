@@ -908,7 +908,8 @@ TEST(CommandTable, RegistersTheCommandsInOrder) {
     register_startup_command(table, ShortcutContext{store});
     std::vector<std::string> names;
     for (const auto& c : table.commands()) names.push_back(c.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"parse_shortcut", "list_start_menu_apps", "extract_icon_data",
+    EXPECT_EQ(names, (std::vector<std::string>{"parse_shortcut", "list_start_menu_apps", "desktop_entry_command",
+                                               "extract_icon_data",
                                                "delete_shortcut_file",
                                                "launch_shortcut", "open_target_folder", "launch_shortcut_as_admin",
                                                "set_launch_at_startup"}));
