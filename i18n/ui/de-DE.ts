@@ -110,6 +110,7 @@ export const deDE = defineDictionary({
   'msg.restored': 'Wiederhergestellt',
   'msg.groupDeleted': 'Gruppe „{name}“ gelöscht',
   'search.found': 'Gefundene Verknüpfungen: {count}',
+  'search.enterOpens': 'Eingabetaste öffnet {name}',
   'toolbar.addFromStartMenu': 'Aus dem Startmenü',
   'picker.title': 'Aus dem Startmenü hinzufügen',
   'picker.desc': 'Das Startmenü selbst bleibt unverändert.',

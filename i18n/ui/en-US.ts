@@ -110,6 +110,7 @@ export const enUS = defineDictionary({
   'msg.restored': 'Restored',
   'msg.groupDeleted': 'Group "{name}" deleted',
   'search.found': 'Shortcuts found: {count}',
+  'search.enterOpens': 'Enter opens {name}',
   'toolbar.addFromStartMenu': 'From the Start menu',
   'picker.title': 'Add from the Start menu',
   'picker.desc': 'The Start menu itself is never changed.',

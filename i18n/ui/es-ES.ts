@@ -110,6 +110,7 @@ export const esES = defineDictionary({
   'msg.restored': 'Restaurado',
   'msg.groupDeleted': 'Grupo «{name}» eliminado',
   'search.found': 'Accesos directos encontrados: {count}',
+  'search.enterOpens': 'Intro abre {name}',
   'toolbar.addFromStartMenu': 'Desde el menú Inicio',
   'picker.title': 'Añadir desde el menú Inicio',
   'picker.desc': 'El menú Inicio nunca se modifica.',

@@ -110,6 +110,7 @@ export const frFR = defineDictionary({
   'msg.restored': 'Rétabli',
   'msg.groupDeleted': 'Groupe « {name} » supprimé',
   'search.found': 'Raccourcis trouvés : {count}',
+  'search.enterOpens': 'Entrée ouvre {name}',
   'toolbar.addFromStartMenu': 'Depuis le menu Démarrer',
   'picker.title': 'Ajouter depuis le menu Démarrer',
   'picker.desc': 'Le menu Démarrer n’est jamais modifié.',

@@ -110,6 +110,7 @@ export const jaJP = defineDictionary({
   'msg.restored': '元に戻しました',
   'msg.groupDeleted': 'グループ「{name}」を削除しました',
   'search.found': '見つかったショートカット: {count}',
+  'search.enterOpens': 'Enter キーで {name} を開きます',
   'toolbar.addFromStartMenu': 'スタート メニューから',
   'picker.title': 'スタート メニューから追加',
   'picker.desc': 'スタート メニュー自体は変更されません。',

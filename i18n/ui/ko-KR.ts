@@ -110,6 +110,7 @@ export const koKR = defineDictionary({
   'msg.restored': '복원했습니다',
   'msg.groupDeleted': '그룹 "{name}"을(를) 삭제했습니다',
   'search.found': '찾은 바로 가기: {count}',
+  'search.enterOpens': 'Enter 키를 누르면 {name}이(가) 열립니다',
   'toolbar.addFromStartMenu': '시작 메뉴에서',
   'picker.title': '시작 메뉴에서 추가',
   'picker.desc': '시작 메뉴 자체는 변경되지 않습니다.',

@@ -110,6 +110,7 @@ export const ptBR = defineDictionary({
   'msg.restored': 'Restaurado',
   'msg.groupDeleted': 'Grupo "{name}" excluído',
   'search.found': 'Atalhos encontrados: {count}',
+  'search.enterOpens': 'Enter abre {name}',
   'toolbar.addFromStartMenu': 'Do menu Iniciar',
   'picker.title': 'Adicionar do menu Iniciar',
   'picker.desc': 'O menu Iniciar nunca é alterado.',

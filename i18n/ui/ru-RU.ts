@@ -110,6 +110,7 @@ export const ruRU = defineDictionary({
   'msg.restored': 'Восстановлено',
   'msg.groupDeleted': 'Группа «{name}» удалена',
   'search.found': 'Найдено ярлыков: {count}',
+  'search.enterOpens': 'Клавиша Enter откроет {name}',
   'toolbar.addFromStartMenu': 'Из меню «Пуск»',
   'picker.title': 'Добавить из меню «Пуск»',
   'picker.desc': 'Само меню «Пуск» не изменяется.',

@@ -110,6 +110,7 @@ export const zhCN = {
   'msg.restored': '已恢复',
   'msg.groupDeleted': '已删除分组“{name}”',
   'search.found': '找到的快捷方式：{count}',
+  'search.enterOpens': '按 Enter 键打开 {name}',
   'toolbar.addFromStartMenu': '从“开始”菜单',
   'picker.title': '从“开始”菜单添加',
   'picker.desc': '“开始”菜单本身不会被更改。',

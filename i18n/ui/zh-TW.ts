@@ -110,6 +110,7 @@ export const zhTW = defineDictionary({
   'msg.restored': '已還原',
   'msg.groupDeleted': '已刪除群組「{name}」',
   'search.found': '找到的捷徑：{count}',
+  'search.enterOpens': '按 Enter 鍵開啟 {name}',
   'toolbar.addFromStartMenu': '從「開始」功能表',
   'picker.title': '從「開始」功能表新增',
   'picker.desc': '「開始」功能表本身不會被變更。',

@@ -22,7 +22,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
   const view = createView(core);
   const dock = createDock(core);
   const importFlow = createImportFlow(core, () => void dock.showDockedWindow());
-  const entries = createEntries(core, view.hideToTray, () => search.visibleShortcuts.value);
+  const entries = createEntries(core, view.hideToTray, () => search.visibleShortcuts.value, (id) => search.noteLaunch(id));
   const groups = createGroups(core);
   const search = createSearch(core, options.isDialogOpen ?? (() => false));
   const reorder = createReorder(core, () => search.visibleShortcuts.value);
@@ -58,6 +58,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
     await core.applyLanguage();
     void core.hydrateMissingShortcutIcons();
     void loadCapabilities();
+    void search.loadUsage();
     try {
       await deps.invoke('set_window_always_on_top', { enabled: state.data.settings.alwaysOnTop });
     } catch {
@@ -72,6 +73,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
     endHostEvents = deps.onHostEvent((event) => {
       importFlow.handleHostEvent(event);
       dock.handleDockEvent(event);
+      if (event.event === 'window' && event.kind === 'summoned') search.summoned();
     });
     dock.startDock();
   }

@@ -14,6 +14,8 @@ export function createEntries(
   hideToTray: () => Promise<void>,
   /** The tiles shown, in their order: a removed tile hands the keyboard focus to its neighbour. */
   shown: () => readonly ShortcutRecord[],
+  /** A launch went through: the host has recorded it, and the search's ranking counts it. */
+  launched: (id: string) => void = () => undefined,
 ) {
   const { state, deps, notify, saveState, closeContextMenu, currentEntry } = core;
   const { invoke, dialogs } = deps;
@@ -29,12 +31,18 @@ export function createEntries(
     }
     // Declined at the system's elevation prompt: the user chose so, nothing to report.
     if (result && result.launched === false) return;
+    launched(entry.id);
     notify(result?.warning || t('msg.launched'));
     if (state.data.settings.hideAfterLaunch) await hideToTray();
   }
 
   function launch(entry: ShortcutRecord): Promise<void> {
     return start('launch_shortcut', entry);
+  }
+
+  /** Runs the entry as administrator where the system has that; elsewhere nothing happens. */
+  async function launchAsAdministrator(entry: ShortcutRecord): Promise<void> {
+    if (state.capabilities.runAsAdministrator) await start('launch_shortcut_as_admin', entry);
   }
 
   async function menuLaunch(): Promise<void> {
@@ -44,7 +52,7 @@ export function createEntries(
 
   async function menuLaunchAsAdministrator(): Promise<void> {
     const entry = state.contextMenu.shortcut;
-    if (entry && state.capabilities.runAsAdministrator) await start('launch_shortcut_as_admin', entry);
+    if (entry) await launchAsAdministrator(entry);
   }
 
   function startEdit(entry: ShortcutRecord): void {
@@ -192,6 +200,7 @@ export function createEntries(
 
   return {
     launch,
+    launchAsAdministrator,
     menuLaunch,
     desktopEntryCommand,
     menuLaunchAsAdministrator,

@@ -1,9 +1,13 @@
 // Search as you type and the keys that work anywhere in the view: Ctrl+F and typing start a
 // search, Escape closes what is open or else clears the search, Ctrl+Z takes back what the
-// toast reports.
-import { computed } from 'vue';
-import { matchesFilter, matchesWords, queryWords, searchText } from '../model/library';
+// toast reports. The matches are ranked (../model/match), and what the user launches often
+// comes first within its band (../model/usage).
+import { computed, shallowRef } from 'vue';
+import { matchesFilter } from '../model/library';
+import { rankItems } from '../model/match';
+import { entryTexts } from '../model/search';
 import type { ShortcutRecord } from '../model/types';
+import { frecency, NO_USAGE, readUsage, usageBoost, type Usage } from '../model/usage';
 import type { Core } from './core';
 
 /** Elements whose keys are their own: typing there is never a search. */
@@ -16,30 +20,62 @@ export function createSearch(core: Core, isDialogOpen: () => boolean) {
   const { state, closeContextMenu } = core;
   let focusField: (() => void) | undefined;
 
-  // Lower-case texts are made once per change of the library, not once per key press.
+  // The texts made ready for matching once per change of the library, not once per key press.
   const texts = computed(() => {
-    const map = new Map<string, string>();
-    for (const entry of core.sortedShortcuts.value) map.set(entry.id, searchText(entry));
+    const map = new Map<string, ReturnType<typeof entryTexts>>();
+    for (const entry of core.sortedShortcuts.value) map.set(entry.id, entryTexts(entry));
     return map;
+  });
+
+  /** The recent launches of each entry, as the host keeps them. */
+  const usage = shallowRef<Usage>(NO_USAGE);
+
+  /** The search's matches across all groups, best first; null while there is no search. */
+  const ranked = computed<ShortcutRecord[] | null>(() => {
+    if (state.query.trim() === '') return null;
+    const now = Date.now();
+    const known = texts.value;
+    const used = usage.value;
+    return rankItems(
+      core.sortedShortcuts.value,
+      state.query,
+      (entry) => known.get(entry.id) ?? entryTexts(entry),
+      (entry) => (used.size === 0 ? 0 : usageBoost(frecency(used.get(entry.id), now))),
+    );
   });
 
   /** The ids that match the search, or null while there is no search. */
   const matchingIds = computed<Set<string> | null>(() => {
-    const words = queryWords(state.query);
-    if (words.length === 0) return null;
-    const ids = new Set<string>();
-    for (const [id, text] of texts.value) if (matchesWords(text, words)) ids.add(id);
-    return ids;
+    const list = ranked.value;
+    return list ? new Set(list.map((s) => s.id)) : null;
   });
 
-  /** The tiles shown: the search's matches across all groups, or the group filter's entries. */
+  /** The tiles shown: the search's matches, best first, or the group filter's entries. */
   const visibleShortcuts = computed<ShortcutRecord[]>(() => {
-    const ids = matchingIds.value;
-    const sorted = core.sortedShortcuts.value;
-    if (ids) return sorted.filter((s) => ids.has(s.id));
+    const list = ranked.value;
+    if (list) return list;
     const active = state.activeGroupId;
-    return sorted.filter((s) => matchesFilter(s, active));
+    return core.sortedShortcuts.value.filter((s) => matchesFilter(s, active));
   });
+
+  /** What Enter in the search field launches: the first match. */
+  const defaultResult = computed<ShortcutRecord | null>(() => ranked.value?.[0] ?? null);
+
+  /** Asks the host for the launches it recorded; without an answer the ranking goes without. */
+  async function loadUsage(): Promise<void> {
+    try {
+      usage.value = readUsage(await core.deps.invoke('get_usage'));
+    } catch {
+      usage.value = NO_USAGE;
+    }
+  }
+
+  /** The host records every launch itself; the view counts it at once, without asking again. */
+  function noteLaunch(id: string): void {
+    const next = new Map(usage.value);
+    next.set(id, [...(next.get(id) ?? []), Date.now()]);
+    usage.value = next;
+  }
 
   function setQuery(text: string): void {
     state.query = text;
@@ -108,9 +144,20 @@ export function createSearch(core: Core, isDialogOpen: () => boolean) {
     }
   }
 
+  /** The window came up from the global hot key: the search takes the keys, ready to replace. */
+  function summoned(): void {
+    if (formOpen()) return;
+    closeContextMenu();
+    focusField?.();
+  }
+
   return {
     matchingIds,
     visibleShortcuts,
+    defaultResult,
+    loadUsage,
+    noteLaunch,
+    summoned,
     setQuery,
     clearSearch,
     registerSearchField,

@@ -49,7 +49,7 @@ export function tileHtml(entry: ShortcutRecord, texts: TileTexts): string {
 }
 
 /** The marks set on tiles from outside their markup: left as they are when a tile changes. */
-const OWN_MARKS = new Set(['hidden', 'tabindex']);
+const OWN_MARKS = new Set(['hidden', 'tabindex', 'data-default']);
 
 /** Makes the element say what fresh says, keeping the element itself. */
 function refresh(element: HTMLElement, fresh: HTMLElement): void {

@@ -147,24 +147,6 @@ export function groupNeighbour(
   return at < 0 ? undefined : sorted[at + direction];
 }
 
-/** What the search looks through: the name, the target and the notes, in lower case. */
-export function searchText(entry: ShortcutRecord): string {
-  return `${entry.name}\n${entry.targetPath}\n${entry.remark}`.toLowerCase();
-}
-
-/** The query's words must all occur, in any order; an empty query matches everything. */
-export function queryWords(query: string): string[] {
-  return query.toLowerCase().split(/\s+/).filter((w) => w !== '');
-}
-
-export function matchesWords(text: string, words: readonly string[]): boolean {
-  return words.every((w) => text.includes(w));
-}
-
-export function matchesQuery(entry: ShortcutRecord, query: string): boolean {
-  return matchesWords(searchText(entry), queryWords(query));
-}
-
 interface Ordered {
   sortOrder: number;
   updatedAt: string;

@@ -1,6 +1,6 @@
 // The apps of the Start menu as the host lists them: checked, put in name order and searched.
 import { collator } from '../i18n';
-import { matchesWords, queryWords } from './library';
+import { prepare, rankItems, type Prepared } from './match';
 
 export interface StartMenuApp {
   /** The shortcut's file name without its extension. */
@@ -79,11 +79,15 @@ export function sortStartMenuApps(apps: readonly StartMenuApp[], localeCode?: st
   return [...apps].sort((a, b) => compare(a.name, b.name) || (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
 }
 
-/** The apps whose name holds every word of the query, in any case, as the main search matches. */
+const preparedNames = new WeakMap<StartMenuApp, Prepared>();
+
+/** The apps whose name matches the query, best first, ranked as the main search ranks names. */
 export function filterStartMenuApps(apps: readonly StartMenuApp[], query: string): StartMenuApp[] {
-  const words = queryWords(query);
-  if (words.length === 0) return [...apps];
-  return apps.filter((app) => matchesWords(app.name.toLowerCase(), words));
+  return rankItems(apps, query, (app) => {
+    let name = preparedNames.get(app);
+    if (!name) preparedNames.set(app, (name = prepare(app.name)));
+    return { name };
+  });
 }
 
 export function isInternetShortcut(path: string): boolean {

@@ -13,7 +13,7 @@ describe('start-up', () => {
     host.languages = { preferred: ['de-AT'], display: 'fr' };
     const c = host.controller();
     await c.start();
-    expect(host.names()).toEqual(['get_app_state', 'get_system_locale', 'set_language', 'shell.capabilities', 'set_window_always_on_top', 'set_global_hot_key', 'snap_window_if_near_edge']);
+    expect(host.names()).toEqual(['get_app_state', 'get_system_locale', 'set_language', 'shell.capabilities', 'get_usage', 'set_window_always_on_top', 'set_global_hot_key', 'snap_window_if_near_edge']);
     expect(host.calls[2].args).toEqual({ locale: 'de-DE' });
     // The missing groups are named in the language active at load time (English here).
     expect(c.state.data.groups.map((g) => [g.id, g.name, g.sortOrder])).toEqual([

@@ -38,6 +38,7 @@ export class FakeHost {
       this.on(cmd, () => null);
     }
     this.on('shell.capabilities', () => ({ runAsAdministrator: false }));
+    this.on('get_usage', () => ({ launches: [] }));
     this.on('snap_window_if_near_edge', () => ({ docked: false, position: 'none' }));
     this.on('extract_icon_data', () => {
       throw new HostError('no icon');

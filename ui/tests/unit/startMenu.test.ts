@@ -396,8 +396,10 @@ describe('Start menu list', () => {
     ['  ', ['Notepad++', 'Visual Studio Code', 'Paint']],
     ['NOTE', ['Notepad++']],
     ['code visual', ['Visual Studio Code']],
-    ['pa', ['Notepad++', 'Paint']],
+    // Ranked: the name that begins with it first.
+    ['pa', ['Paint', 'Notepad++']],
     ['exe', []],
+    ['vsc', ['Visual Studio Code']],
   ])('the search %j finds %j by name only, in any case', (query, names) => {
     const apps = [app('Notepad++'), app('Visual Studio Code'), app('Paint')];
     expect(filterStartMenuApps(apps, query).map((a) => a.name)).toEqual(names);
