@@ -522,6 +522,7 @@ int key_int(GKeyFile* keys, const char* group, const char* key, int fallback) {
 void add_theme_folders(const std::string& root, std::vector<ThemeFolder>& out, std::vector<std::string>& parents) {
     auto index = read_whole_file(root + "/index.theme", kMaxDesktopEntryBytes);
     OwnedKeyFile keys(g_key_file_new());
+    g_key_file_set_list_separator(keys.get(), ',');  // a theme's lists are separated by commas
     if (index && g_key_file_load_from_data(keys.get(), index->data(), index->size(), G_KEY_FILE_NONE, nullptr)) {
         OwnedTextList inherits(g_key_file_get_string_list(keys.get(), "Icon Theme", "Inherits", nullptr, nullptr));
         for (gchar** p = inherits.get(); p != nullptr && *p != nullptr; ++p) parents.emplace_back(*p);

@@ -602,16 +602,23 @@ void write_png(const std::string& path, int side) {
 // rendered at that size), else the largest.
 TEST_F(StoreFixture, DesktopEntryIconsAreTheThemesBestForTheStoredSize) {
     const std::string apps = dir.file("data/applications");
+    // The system's theme as installed, with its index; the user's part of it without one, as
+    // put together by hand, is taken by its folders' names.
     const std::string hicolor = dir.file("system/icons/hicolor");
+    const std::string own = dir.file("data/icons/hicolor");
     std::filesystem::create_directories(apps);
-    std::filesystem::create_directories(hicolor + "/scalable/apps");
+    std::filesystem::create_directories(own + "/scalable/apps");
     test::ScopedEnv home("XDG_DATA_HOME", dir.file("data"));
     test::ScopedEnv dirs("XDG_DATA_DIRS", dir.file("system"));
     write_png(hicolor + "/32x32/apps/velkaro-test-sizes.png", 32);
     write_png(hicolor + "/512x512/apps/velkaro-test-sizes.png", 512);
-    write_png(hicolor + "/48x48/apps/velkaro-test-small.png", 48);
-    write_png(hicolor + "/16x16/apps/velkaro-test-small.png", 16);
-    test::write_text(hicolor + "/scalable/apps/velkaro-test-vector.svg",
+    test::write_text(hicolor + "/index.theme",
+                     "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,512x512/apps\n\n"
+                     "[32x32/apps]\nSize=32\nType=Threshold\n\n[512x512/apps]\nSize=512\nMinSize=64\nMaxSize=512\n"
+                     "Type=Scalable\n");
+    write_png(own + "/48x48/apps/velkaro-test-small.png", 48);
+    write_png(own + "/16x16/apps/velkaro-test-small.png", 16);
+    test::write_text(own + "/scalable/apps/velkaro-test-vector.svg",
                      "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
                      "viewBox=\"0 0 16 16\"><rect width=\"16\" height=\"16\" fill=\"#0000ff\"/></svg>\n");
     struct Case {
@@ -621,8 +628,8 @@ TEST_F(StoreFixture, DesktopEntryIconsAreTheThemesBestForTheStoredSize) {
     };
     const Case cases[] = {
         {"velkaro-test-sizes", hicolor + "/512x512/apps/velkaro-test-sizes.png", kIconRenderSize},
-        {"velkaro-test-vector", hicolor + "/scalable/apps/velkaro-test-vector.svg", kIconRenderSize},
-        {"velkaro-test-small", hicolor + "/48x48/apps/velkaro-test-small.png", 48},
+        {"velkaro-test-vector", own + "/scalable/apps/velkaro-test-vector.svg", kIconRenderSize},
+        {"velkaro-test-small", own + "/48x48/apps/velkaro-test-small.png", 48},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.icon);

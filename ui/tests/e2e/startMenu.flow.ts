@@ -1,6 +1,6 @@
 // Adding apps from the Start menu: the host lists the folders named for it, the picker shows
 // them with their icons, and the ticked ones become entries of one group with one save.
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test, expect, exists, storedState, FIXTURES, type App, type StartMenuItem } from './harness';
@@ -157,6 +157,36 @@ test.describe('adding from the Start menu', () => {
     await expect(page.locator('.toast')).toHaveText('Launched');
     await expect.poll(() => (exists(record) ? readFileSync(record, 'utf8') : '')).toBe('one\ntwo words\n');
     expect(exists(join(app.startMenu[0], 'recorder.desktop'))).toBe(true);
+
+    // The edit form shows what the entry runs, as text.
+    await page.locator('.shortcut-tile').click({ button: 'right' });
+    await page.locator('.menu-item', { hasText: 'Edit' }).click();
+    const form = page.locator('.modal-edit');
+    await expect(form.locator('.entry-command')).toHaveText(`${program} one "two words"`);
+    await expect(form.locator('.entry-command')).not.toHaveClass(/failed/);
+    await app.shot('edit-form-desktop-entry');
+    await form.getByRole('button', { name: 'Cancel' }).click();
+
+    // A stored entry whose file lies elsewhere, not marked executable by its owner, neither shows a
+    // command nor runs; both say why and how to trust it.
+    const stranger = join(bin, 'invoice.desktop');
+    writeFileSync(stranger, entry('invoice.pdf'), { mode: 0o644 });
+    const other = await launch({ state: storedState({ shortcuts: [{ ...stored, id: 'stranger', name: 'invoice.pdf', targetPath: stranger, originalShortcutPath: stranger }] }) });
+    rmSync(record, { force: true });
+    await other.page.locator('.shortcut-tile').click({ button: 'right' });
+    await other.page.locator('.menu-item', { hasText: 'Edit' }).click();
+    const refused = other.page.locator('.modal-edit .entry-command');
+    await expect(refused).toHaveClass(/failed/);
+    await expect(refused).toContainText('invoice.desktop');
+    await expect(refused).toContainText('chmod +x');
+    await other.shot('edit-form-untrusted-entry');
+    await other.page.locator('.modal-edit').getByRole('button', { name: 'Cancel' }).click();
+    await other.page.locator('.shortcut-tile').click();
+    await expect(other.page.locator('.toast')).toContainText('not marked as trusted');
+    await other.page.waitForTimeout(300);
+    expect(exists(record)).toBe(false);
+    expect(other.pageErrors).toEqual([]);
+    expect(app.pageErrors).toEqual([]);
   });
 
   test('an empty Start menu says so; with German texts a long name fits its row', async ({ launch }) => {
