@@ -1,9 +1,9 @@
 // Adding apps from the Start menu: the host lists the folders named for it, the picker shows
 // them with their icons, and the ticked ones become entries of one group with one save.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { test, expect, exists, storedState, FIXTURES, type App, type StartMenuItem } from './harness';
+import { test, expect, exists, storedEntry, storedState, FIXTURES, type App, type StartMenuItem } from './harness';
 
 const GAME = `[InternetShortcut]\r\nURL=https://games.example/play?id=570\r\nIconFile=${join(FIXTURES, 'icons/ship.ico')}\r\nIconIndex=0\r\n`;
 
@@ -167,25 +167,31 @@ test.describe('adding from the Start menu', () => {
     await app.shot('edit-form-desktop-entry');
     await form.getByRole('button', { name: 'Cancel' }).click();
 
-    // A stored entry whose file lies elsewhere, not marked executable by its owner, neither shows a
-    // command nor runs; both say why and how to trust it.
+    expect(app.pageErrors).toEqual([]);
+    expect(app.pageErrors).toEqual([]);
+  });
+
+  test('a stored desktop entry from elsewhere that its owner has not marked executable neither shows a command nor runs, and says how to trust it', async ({ launch }) => {
+    const bin = mkdtempSync(join(tmpdir(), 'velkaro-entry-'));
+    const record = join(bin, 'record');
+    const program = join(bin, 'recorder');
+    writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$@" > '${record}'\n`, { mode: 0o755 });
     const stranger = join(bin, 'invoice.desktop');
-    writeFileSync(stranger, entry('invoice.pdf'), { mode: 0o644 });
-    const other = await launch({ state: storedState({ shortcuts: [{ ...stored, id: 'stranger', name: 'invoice.pdf', targetPath: stranger, originalShortcutPath: stranger }] }) });
-    rmSync(record, { force: true });
-    await other.page.locator('.shortcut-tile').click({ button: 'right' });
-    await other.page.locator('.menu-item', { hasText: 'Edit' }).click();
-    const refused = other.page.locator('.modal-edit .entry-command');
+    writeFileSync(stranger, `[Desktop Entry]\nType=Application\nName=invoice.pdf\nExec=${program} ran\n`, { mode: 0o644 });
+    const app = await launch({ state: storedState({ shortcuts: [storedEntry({ name: 'invoice.pdf', targetPath: stranger, originalShortcutPath: stranger })] }) });
+    const { page } = app;
+    await page.locator('.shortcut-tile').click({ button: 'right' });
+    await page.locator('.menu-item', { hasText: 'Edit' }).click();
+    const refused = page.locator('.modal-edit .entry-command');
     await expect(refused).toHaveClass(/failed/);
     await expect(refused).toContainText('invoice.desktop');
     await expect(refused).toContainText('chmod +x');
-    await other.shot('edit-form-untrusted-entry');
-    await other.page.locator('.modal-edit').getByRole('button', { name: 'Cancel' }).click();
-    await other.page.locator('.shortcut-tile').click();
-    await expect(other.page.locator('.toast')).toContainText('not marked as trusted');
-    await other.page.waitForTimeout(300);
+    await app.shot('edit-form-untrusted-entry');
+    await page.locator('.modal-edit').getByRole('button', { name: 'Cancel' }).click();
+    await page.locator('.shortcut-tile').click();
+    await expect(page.locator('.toast')).toContainText('not marked as trusted');
+    await page.waitForTimeout(300);
     expect(exists(record)).toBe(false);
-    expect(other.pageErrors).toEqual([]);
     expect(app.pageErrors).toEqual([]);
   });
 
