@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "host/shortcuts/autostart_entry.hpp"
 #include "host/shortcuts/icon_files.hpp"
@@ -519,7 +522,15 @@ int key_int(GKeyFile* keys, const char* group, const char* key, int fallback) {
 // A theme without an index (one a user put together by hand) is taken by
 // its folders' names: NxN (or NxN@S) and "scalable", each with its
 // context folders.
-void add_theme_folders(const std::string& root, std::vector<ThemeFolder>& out, std::vector<std::string>& parents) {
+struct ThemeIndex {
+    std::vector<ThemeFolder> folders;
+    std::vector<std::string> parents;
+};
+
+ThemeIndex read_theme_index(const std::string& root) {
+    ThemeIndex theme;
+    std::vector<ThemeFolder>& out = theme.folders;
+    std::vector<std::string>& parents = theme.parents;
     auto index = read_whole_file(root + "/index.theme", kMaxDesktopEntryBytes);
     OwnedKeyFile keys(g_key_file_new());
     g_key_file_set_list_separator(keys.get(), ',');  // a theme's lists are separated by commas
@@ -538,10 +549,10 @@ void add_theme_folders(const std::string& root, std::vector<ThemeFolder>& out, s
                 out.push_back({root + "/" + *d, size, scalable, max});
             }
         }
-        return;
+        return theme;
     }
     auto sizes = list_folder(root);
-    if (!sizes) return;
+    if (!sizes) return theme;
     for (const FolderItem& item : *sizes) {
         if (item.kind != EntryKind::Directory) continue;
         int size = 0, side = 0, scale = 1;
@@ -558,6 +569,29 @@ void add_theme_folders(const std::string& root, std::vector<ThemeFolder>& out, s
             if (context.kind == EntryKind::Directory)
                 out.push_back({root + "/" + item.name + "/" + context.name, scalable ? 0 : size, scalable, 1 << 16});
     }
+    return theme;
+}
+
+// Reading a theme's index costs more than the rest of an entry (hicolor's
+// lists some 650 folders), and a menu's entries share few themes: a
+// reading is kept while the index (for a theme without one, its folder)
+// stays the same file of the same size and time.
+ThemeIndex theme_index(const std::string& root) {
+    struct stat st {};
+    if (::stat((root + "/index.theme").c_str(), &st) != 0 && ::stat(root.c_str(), &st) != 0) return {};
+    const std::string stamp = std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+                              std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    static std::mutex lock;
+    static std::map<std::string, std::pair<std::string, ThemeIndex>> kept;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        if (auto found = kept.find(root); found != kept.end() && found->second.first == stamp) return found->second.second;
+    }
+    ThemeIndex theme = read_theme_index(root);
+    std::lock_guard<std::mutex> held(lock);
+    if (kept.size() >= 64) kept.clear();  // a handful of themes in use; never a growing store
+    kept[root] = {stamp, theme};
+    return theme;
 }
 
 // The desktop's icon theme: the one the GNOME settings name, when the
@@ -569,7 +603,8 @@ std::string current_icon_theme() {
     std::unique_ptr<GSettingsSchema, decltype(&g_settings_schema_unref)> schema(
         g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE), g_settings_schema_unref);
     if (!schema || !g_settings_schema_has_key(schema.get(), "icon-theme")) return {};
-    std::unique_ptr<GSettings, GObjectRelease> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+    // One settings object for the process: making one costs more than reading the menu's entry.
+    static const std::unique_ptr<GSettings, GObjectRelease> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
     OwnedText name(g_settings_get_string(settings.get(), "icon-theme"));
     return name ? std::string(name.get()) : std::string();
 }
@@ -591,8 +626,11 @@ std::string theme_icon_file(const std::string& name, int want) {
         std::vector<std::string> parents;
         for (const std::string& base : bases) {
             const std::string root = base + "/" + theme;
-            if (auto kind = entry_kind(root); kind && *kind == EntryKind::Directory)
-                add_theme_folders(root, folders, parents);
+            if (auto kind = entry_kind(root); kind && *kind == EntryKind::Directory) {
+                ThemeIndex theme = theme_index(root);
+                std::move(theme.folders.begin(), theme.folders.end(), std::back_inserter(folders));
+                std::move(theme.parents.begin(), theme.parents.end(), std::back_inserter(parents));
+            }
         }
         if (t < themes.size())
             for (std::string& parent : parents)
