@@ -28,6 +28,15 @@ function library() {
   return state;
 }
 
+/** A program in a folder of its own that writes its arguments, one a line, to the record beside it. */
+function recorder() {
+  const bin = mkdtempSync(join(tmpdir(), 'velkaro-entry-'));
+  const record = join(bin, 'record');
+  const program = join(bin, 'recorder');
+  writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$@" > '${record}'\n`, { mode: 0o755 });
+  return { bin, record, program };
+}
+
 const picker = (app: App) => app.page.locator('.modal-picker');
 const rows = (app: App) => picker(app).locator('.picker-row');
 const names = (app: App) => picker(app).locator('.picker-name');
@@ -133,10 +142,7 @@ test.describe('adding from the Start menu', () => {
   });
 
   test("on Linux the desktop's application entries: one is added with its name and icon and starts as the desktop starts it", async ({ launch }) => {
-    const bin = mkdtempSync(join(tmpdir(), 'velkaro-entry-'));
-    const record = join(bin, 'record');
-    const program = join(bin, 'recorder');
-    writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$@" > '${record}'\n`, { mode: 0o755 });
+    const { record, program } = recorder();
     const entry = (name: string, more = '') =>
       `[Desktop Entry]\nType=Application\nName=${name}\nComment=Writes down its arguments\nExec=${program} one "two words"\nIcon=${join(FIXTURES, 'icons/ship.ico')}\n${more}`;
     const app = await launch({
@@ -168,14 +174,10 @@ test.describe('adding from the Start menu', () => {
     await form.getByRole('button', { name: 'Cancel' }).click();
 
     expect(app.pageErrors).toEqual([]);
-    expect(app.pageErrors).toEqual([]);
   });
 
   test('a stored desktop entry from elsewhere that its owner has not marked executable neither shows a command nor runs, and says how to trust it', async ({ launch }) => {
-    const bin = mkdtempSync(join(tmpdir(), 'velkaro-entry-'));
-    const record = join(bin, 'record');
-    const program = join(bin, 'recorder');
-    writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$@" > '${record}'\n`, { mode: 0o755 });
+    const { bin, record, program } = recorder();
     const stranger = join(bin, 'invoice.desktop');
     writeFileSync(stranger, `[Desktop Entry]\nType=Application\nName=invoice.pdf\nExec=${program} ran\n`, { mode: 0o644 });
     const app = await launch({ state: storedState({ shortcuts: [storedEntry({ name: 'invoice.pdf', targetPath: stranger, originalShortcutPath: stranger })] }) });
