@@ -68,6 +68,8 @@ if(NOT WIN32)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The libraries the program links, as Debian names them, with their versions.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The image loader that draws the icon themes' SVG-only application icons.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS librsvg2-common)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_DIRECTORY ${VELKARO_OUTPUT_DIR})
   include(CPack)
