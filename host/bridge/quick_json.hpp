@@ -6,8 +6,8 @@
 // what is valid, JSON and UTF-8 both, and gives up without a word at the
 // first thing it does not take: every fault, and the valid rarities it
 // leaves to the general parser (a root that is not an object, numbers with a
-// fraction or an exponent, escaped surrogates without their pair and escaped
-// NUL). The caller then reads the text again with the general parser, which
+// fraction or an exponent, integers longer than kLongestInteger digits,
+// escaped surrogates without their pair and escaped NUL). The caller then reads the text again with the general parser, which
 // finds the fault and words it, so a refusal reads the same either way.
 #include <cstddef>
 #include <cstring>
@@ -48,6 +48,12 @@ private:
     char* at_ = nullptr;
     std::size_t left_ = 0;
 };
+
+// The longest integer taken here, in digits. Up to this length every
+// integer fits 64 bits, which the general parser reads as an integer; a
+// longer one it reads through a double and refuses once that overflows
+// (about 309 digits), so it is the general parser's to judge.
+inline constexpr std::size_t kLongestInteger = 18;
 
 namespace detail {
 
@@ -298,14 +304,17 @@ bool read(std::string_view text, Handler& handler, std::size_t& position, TextAr
             if (!(c == 'n' ? handler.Null() : handler.Bool(c == 't'))) return false;
             i += word.size();
         } else {
-            // An integer; a fraction or an exponent is left to the general parser.
+            // An integer; a fraction, an exponent or a long integer is left
+            // to the general parser.
             const std::size_t start = i;
             if (s[i] == '-') ++i;
             if (i >= n || s[i] < '0' || s[i] > '9') return false;
+            const std::size_t digits = i;
             if (s[i] == '0') ++i;
             else
                 while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
             if (i < n && (s[i] == '.' || s[i] == 'e' || s[i] == 'E' || (s[i] >= '0' && s[i] <= '9'))) return false;
+            if (i - digits > kLongestInteger) return false;
             if (!handler.RawNumber(s + start, static_cast<unsigned>(i - start), false)) return false;
         }
         // A value ended: separators and closing brackets up to the next value.

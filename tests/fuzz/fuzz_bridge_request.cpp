@@ -2,8 +2,14 @@
 // type: whatever arrives, the answer is one valid UTF-8 JSON object with an
 // id and an outcome, and the quick reading of a request agrees with the
 // general one: the same refusal, or the same arguments and the same file.
+// Each '#' of an input also stands for a run of nines, in two more readings
+// of it: 308 nines, the longest integer the general reader takes (it reads
+// one past 64 bits through a double), and 309, which it refuses. Mutations
+// seldom grow a number past a few dozen digits on their own.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -60,15 +66,35 @@ void same_reading(const std::string& request) {
     if (velkaro::to_json(quick.args->state(0)) != velkaro::to_json(general.args->state(0))) std::abort();
 }
 
-}  // namespace
+// The request with each '#' replaced by run nines; nothing when it has no
+// '#' or would grow past what a run should take.
+std::optional<std::string> with_long_numbers(const std::string& request, std::size_t run) {
+    const std::size_t marks = static_cast<std::size_t>(std::count(request.begin(), request.end(), '#'));
+    if (marks == 0 || marks > 64) return std::nullopt;
+    std::string expanded;
+    expanded.reserve(request.size() + marks * run);
+    for (char c : request) {
+        if (c == '#') expanded.append(run, '9');
+        else expanded.push_back(c);
+    }
+    return expanded;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string request(reinterpret_cast<const char*>(data), size);
+void check(const std::string& request) {
     const std::string answer = bridge().handle(request);
     if (!velkaro::validate_utf8(answer)) std::abort();
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(answer.c_str(), answer.size());
     if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("id") || !doc.HasMember("ok")) std::abort();
     same_reading(request);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string request(reinterpret_cast<const char*>(data), size);
+    check(request);
+    for (std::size_t run : {308u, 309u})
+        if (std::optional<std::string> expanded = with_long_numbers(request, run)) check(*expanded);
     return 0;
 }

@@ -186,6 +186,13 @@ TEST_F(BridgeTest, TheQuickAndTheGeneralReadingAgree) {
     auto with = [&](std::string text, std::string_view from, std::string_view to) {
         return text.replace(text.find(from), from.size(), to);
     };
+    auto probe = [](std::string_view id, std::string_view extra) {
+        return R"({"id":)" + std::string(id) + R"(,"cmd":"probe","args":{"number":-1,"flag":false,"text":"x")" +
+               std::string(extra) + "}}";
+    };
+    // An integer of 309 nines is past what a double holds; 308 digits are not.
+    const std::string too_big(309, '9'), longest(308, '9');
+    const std::string nineteen = "1234567890123456789", eighteen = "123456789012345678";
     struct Case {
         std::string request;
         bool quick;
@@ -202,6 +209,18 @@ TEST_F(BridgeTest, TheQuickAndTheGeneralReadingAgree) {
         {save(with(state, R"("shortcuts":)", R"("x":1e3,"shortcuts":)")), false},
         {R"({"args":{"state":)" + state + R"(},"id":1,"cmd":"state"})", false},
         {R"({"id":1,"cmd":"get"})", false},
+        // Numbers the general parser reads through a double: long integers,
+        // in the id, an argument no command takes, a member the state skips.
+        {probe(eighteen, ""), true},
+        {probe("-" + eighteen, R"(,"extra":)" + eighteen), true},
+        {probe("-0", R"(,"extra":-0)"), true},
+        {probe(nineteen, ""), false},
+        {probe("1", R"(,"extra":-)" + nineteen), false},
+        {probe(longest, R"(,"extra":-)" + longest), false},
+        {save(with(state, R"("shortcuts":)", R"("later":[)" + longest + R"(],"shortcuts":)")), false},
+        {probe("1", R"(,"extra":)" + std::string(300, '0') + "." + std::string(300, '9')), false},
+        {probe("1", R"(,"extra":1)" + std::string(307, '0') + ".5"), false},
+        {probe("1", R"(,"extra":-0.0e-400)"), false},
         // Refused, with the same words either way.
         {save(with(state, R"("remark":"")", R"("remark":"\udc00")")), false},
         {save(with(state, R"("remark":"")", R"("remark":"\ud800x")")), false},
@@ -212,6 +231,16 @@ TEST_F(BridgeTest, TheQuickAndTheGeneralReadingAgree) {
         {save(with(state, R"("remark":"",)", R"("remark":"","remark":"",)")), false},
         {save(with(state, R"("sortOrder":10)", R"("sortOrder":2147483648)")), false},
         {save(with(state, R"("sortOrder":10)", R"("sortOrder":010)")), false},
+        {probe(too_big, ""), false},
+        {probe("-" + too_big, ""), false},
+        {probe("1", R"(,"extra":)" + too_big), false},
+        {probe("1", R"(,"extra":{"deeper":[-)" + too_big + "]}"), false},
+        {probe("1", R"(,"extra":1e400)"), false},
+        {probe("1", R"(,"extra":)" + too_big + ".5"), false},
+        {R"({"id":1,"cmd":"probe","args":{"number":)" + too_big + R"(,"flag":false,"text":"x"}})", false},
+        {save(with(state, R"("shortcuts":)", R"("later":{"a":)" + too_big + R"(},"shortcuts":)")), false},
+        {save(with(state, R"("sortOrder":10)", R"("sortOrder":)" + too_big)), false},
+        {save(with(state, R"("windowWidth":420)", R"("windowWidth":-)" + too_big)), false},
         {save(with(state, R"("isFavorite":true)", R"("isFavorite":tru)")), false},
         {save(with(state, R"("hotkey":"",)", "")), false},
         {save(with(state, "],\"groups\"", "],,\"groups\"")), false},
