@@ -1,5 +1,6 @@
 // Opens a library of 1000 entries in the production bundle and measures the time to the first
-// rendered grid, to a filter switch and to each key typed into the search field, beside a
+// rendered grid, to a filter switch and to each key typed into the search field (median, 95th
+// percentile and the slowest key: filtering, ranking and the grid laid out anew), beside a
 // static page holding the same 1000 tiles, all in one browser run. The host is answered inside the page, so only the view's own cost is measured.
 import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
@@ -177,7 +178,9 @@ async function filterSwitch() {
 }
 
 // What a user types into the search field, one key at a time, then erases again.
-const TYPED = ['1', '12', '12 ', '12 p', '12 pr', '12 pro', '12 prog', '12 pro', '12', '1', '', 'a', 'ap', 'app', 'appl', 'appli', 'applic', ''];
+const TYPED = ['1', '12', '12 ', '12 p', '12 pr', '12 pro', '12 prog', '12 pro', '12', '1', '', 'a', 'ap', 'app', 'appl', 'appli', 'applic', '',
+  // Letters far apart, a typo, a word's start with a number: what the ranking does most work for.
+  'a', 'a1', 'a12', 'a1', 'a', '', 'x', 'xe', 'xex', 'xe', 'x', '', 'aplp', 'aplpi', 'aplpic', 'aplpi', 'aplp', ''];
 
 /** The view's search: each key press until the new grid is laid out. */
 async function searchAsYouType() {
@@ -241,6 +244,7 @@ async function staticSearch() {
 
 const loadBefore = loadavg().map((x) => x.toFixed(2)).join(' ');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.ceil(xs.length * 0.95) - 1)];
 const app = [];
 const stat = [];
 for (let i = 0; i < RUNS; i++) {
@@ -269,6 +273,7 @@ const result = {
   },
   searchKeyMs: {
     median: +median(searches).toFixed(1),
+    p95: +p95(searches).toFixed(1),
     max: +Math.max(...searches).toFixed(1),
     staticPageMedian: +median(staticSearches).toFixed(1),
     staticPageMax: +Math.max(...staticSearches).toFixed(1),
@@ -282,7 +287,7 @@ console.log(
   `first render ${result.firstRenderMs.app} ms vs static ${result.firstRenderMs.staticPage} ms (x${result.firstRenderRatio}); ` +
     `filter switch median ${result.filterSwitchMs.median} ms (script ${result.filterSwitchMs.scriptMedian} ms; ` +
     `same switch on the static page ${result.filterSwitchMs.staticPageMedian} ms), max ${result.filterSwitchMs.max} ms; ` +
-    `search per key median ${result.searchKeyMs.median} ms, max ${result.searchKeyMs.max} ms ` +
+    `search per key median ${result.searchKeyMs.median} ms, p95 ${result.searchKeyMs.p95} ms, max ${result.searchKeyMs.max} ms ` +
     `(static page ${result.searchKeyMs.staticPageMedian} / ${result.searchKeyMs.staticPageMax} ms; a frame is 16.7 ms); ` +
     `bundle ${(gz / 1024).toFixed(1)} KB gzipped; load average ${result.loadAverage.before} before, ${result.loadAverage.after} after`,
 );

@@ -3,6 +3,7 @@
 #include "host/bridge/json_out.hpp"
 #include "host/app/language.hpp"
 #include "host/app/state_recovery.hpp"
+#include "host/state/usage_file.hpp"
 
 // The service libraries a platform has are linked in by the build, which
 // says so through these definitions.
@@ -23,8 +24,17 @@ void register_host_commands(CommandTable& table, HostContext& context) {
         return to_json(*state);
     });
     table.add("save_app_state", {{"state", ArgType::AppState}}, [&context](Args& a) -> Result<std::string> {
-        if (Status saved = context.store.save_state(a.state_to_save(0)); !saved) return fail(saved.error());
+        const StateArgument& state = a.state_to_save(0);
+        if (Status saved = context.store.save_state(state); !saved) return fail(saved.error());
+        // Removed entries (one, a cleared library, one imported in place of
+        // this) take their launches along. The library is saved either way.
+        (void)UsageFile(context.store).forget_all_but(state.shortcut_ids());
         return json_null();
+    });
+    // The launches recorded for the search's ranking; none when there are none
+    // or the file can't be read.
+    table.add("get_usage", {}, [&context](Args&) -> Result<std::string> {
+        return usage_json(UsageFile(context.store).load());
     });
 #ifdef VELKARO_WITH_SHORTCUTS
     register_shortcut_commands(table, context);  // parse, icon, delete, launch, open location

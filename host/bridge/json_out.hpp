@@ -25,6 +25,9 @@ std::string drag_event_json(std::string_view kind, const std::vector<std::string
 // The page event a shell sends whenever the main window has moved, by the
 // user or by the host; the page checks for a nearby edge once it is at rest.
 inline constexpr std::string_view kWindowMovedEvent = R"({"event":"window","kind":"moved"})";
+// The page event of the main window brought up by the global hot key: the
+// page puts the keys into its search.
+inline constexpr std::string_view kWindowSummonedEvent = R"({"event":"window","kind":"summoned"})";
 // The page event of a pointer that reached the band along the edge where the
 // window is tucked away (sent once per watch_dock_band); the page shows it.
 inline constexpr std::string_view kDockBandEvent = R"({"event":"dock","kind":"band"})";

@@ -3,6 +3,7 @@
 #include "host/bridge/json_out.hpp"
 #include "host/bridge/json_writer.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
+#include "host/state/usage_file.hpp"
 
 namespace velkaro {
 namespace {
@@ -38,6 +39,14 @@ std::string to_json(const StartMenuListing& listing) {
     });
 }
 
+// Every launch that went through is counted for the search's ranking, by
+// whichever route it came. Counting never fails a launch that happened.
+Result<std::string> counted(const StateStore& store, std::string_view id, const Result<LaunchResult>& result) {
+    if (!result) return fail(result.error());
+    if (result->launched) (void)UsageFile(store).record_launch(id);
+    return to_json(*result);
+}
+
 }  // namespace
 
 void register_shortcut_commands(CommandTable& table, const ShortcutContext& context) {
@@ -67,9 +76,7 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
                   return to_json(*result);
               });
     table.add("launch_shortcut", {{"shortcutId", ArgType::Text}}, [store](Args& a) -> Result<std::string> {
-        auto result = launch_shortcut(*store, a.text(0));
-        if (!result) return fail(result.error());
-        return to_json(*result);
+        return counted(*store, a.text(0), launch_shortcut(*store, a.text(0)));
     });
     table.add("open_target_folder", {{"shortcutId", ArgType::Text}}, [store](Args& a) -> Result<std::string> {
         auto done = open_target_folder(*store, a.text(0));
@@ -77,9 +84,7 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
         return json_null();
     });
     table.add("launch_shortcut_as_admin", {{"shortcutId", ArgType::Text}}, [store](Args& a) -> Result<std::string> {
-        auto result = launch_shortcut_as_administrator(*store, a.text(0));
-        if (!result) return fail(result.error());
-        return to_json(*result);
+        return counted(*store, a.text(0), launch_shortcut_as_administrator(*store, a.text(0)));
     });
 }
 

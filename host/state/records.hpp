@@ -152,6 +152,8 @@ struct StateArgument {
     // The state with every text in its record, for anything else than
     // writing it.
     AppStateData& whole();
+    // The entries' ids, decoded, in either form.
+    std::vector<std::string> shortcut_ids() const;
 };
 
 // What a .lnk file yields: eleven of the members of ShortcutRecord.

@@ -3,6 +3,7 @@
 #include "host/state/state_json.hpp"
 #include "host/state/state_writer.hpp"
 #include "host/state/timestamp.hpp"
+#include "host/state/usage_file.hpp"
 #include "host/system/files.hpp"
 #include "i18n/host/catalog.hpp"
 
@@ -16,11 +17,13 @@ AppStateData default_state() {
     return state;
 }
 
-Result<std::string> StateStore::state_file_path() const {
+Result<std::string> StateStore::state_file_path() const { return beside_state_file(kStateFileName); }
+
+Result<std::string> StateStore::beside_state_file(std::string_view name) const {
     Result<std::string> folder = resolve_folder_();
     if (!folder) return fail(localize_with("err.app_data", folder.error()));
     if (Status made = create_directories(*folder); !made) return fail(localize_with("err.app_data", made.error()));
-    return join_path(*folder, kStateFileName);
+    return join_path(*folder, name);
 }
 
 Result<AppStateData> StateStore::load_state() const {
@@ -79,7 +82,12 @@ Status StateStore::save_new_state(const StateArgument& state) const {
 Result<std::size_t> StateStore::remove_stale_temporaries() const {
     Result<std::string> path = state_file_path();
     if (!path) return fail(path.error());
-    return velkaro::remove_stale_temporaries(*path);
+    Result<std::size_t> removed = velkaro::remove_stale_temporaries(*path);
+    if (!removed) return removed;
+    // The usage file beside it is saved the same way.
+    Result<std::string> usage = beside_state_file(kUsageFileName);
+    Result<std::size_t> more = usage ? velkaro::remove_stale_temporaries(*usage) : Result<std::size_t>(0);
+    return *removed + more.value_or(0);
 }
 
 Result<ShortcutRecord> StateStore::find_shortcut(std::string_view id) const {

@@ -34,6 +34,8 @@ public:
         : resolve_folder_(std::move(resolve_folder)), first_state_(std::move(first_state)) {}
 
     Result<std::string> state_file_path() const;
+    // A file of the library's own beside the state file (the usage file).
+    Result<std::string> beside_state_file(std::string_view name) const;
     Result<AppStateData> load_state() const;
     // The file's text as every reader takes it: a regular file of at most
     // kMaxStateFileBytes. Error: the system's words (the caller's key wraps

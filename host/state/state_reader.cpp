@@ -456,6 +456,18 @@ std::string decoded(std::string_view text, std::uint32_t written, int m) {
 
 }  // namespace
 
+std::vector<std::string> StateArgument::shortcut_ids() const {
+    std::vector<std::string> ids;
+    if (view) {
+        ids.reserve(view->shortcuts.size());
+        for (const ShortcutView& v : view->shortcuts) ids.push_back(decoded(v.id, v.written, 0));
+    } else {
+        ids.reserve(state.shortcuts.size());
+        for (const ShortcutRecord& r : state.shortcuts) ids.push_back(r.id);
+    }
+    return ids;
+}
+
 AppStateData& StateArgument::whole() {
     if (view) {
         state = AppStateData{};

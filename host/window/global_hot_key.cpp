@@ -11,6 +11,7 @@ namespace velkaro {
 void toggle_main_window(HostContext& context, GlobalHotKeys& keys) {
     if (!keys.main_window_in_front()) {
         reveal_from_tray(context);
+        context.shell.emit_to_page(std::string(kWindowSummonedEvent));
         return;
     }
     // A window that docks with auto-hide slides back into its edge, where the

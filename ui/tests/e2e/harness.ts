@@ -47,6 +47,11 @@ export interface LaunchOptions {
    * fixture's name under FIXTURES or a text. Without it the host sees no Start menu at all.
    */
   startMenu?: Record<string, StartMenuItem>[];
+  /**
+   * The data folder of an earlier launch in the same test, for a restart on the same library
+   * (end that launch with stop() first); its own launch removes it at the end.
+   */
+  dataDir?: string;
 }
 
 export type StartMenuItem = { fixture: string } | { text: string };
@@ -141,6 +146,8 @@ export interface App {
   drag(kind: 'over' | 'leave' | 'drop', paths?: string[]): Promise<void>;
   shot(name: string): Promise<void>;
   toast(): Promise<string>;
+  /** Ends the host and closes the page, as quitting does; the data folder stays. */
+  stop(): Promise<void>;
 }
 
 interface Fixtures {
@@ -178,9 +185,9 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
     const cleanups: (() => Promise<void> | void)[] = [];
     await use(async (options: LaunchOptions = {}) => {
       const root = mkdtempSync(join(tmpdir(), 'velkaro-e2e-'));
-      const dataDir = join(root, 'data');
+      const dataDir = options.dataDir ?? join(root, 'data');
       const desktop = join(root, 'Desktop');
-      mkdirSync(dataDir);
+      if (!options.dataDir) mkdirSync(dataDir);
       mkdirSync(desktop);
       if (options.state !== undefined) {
         const text = typeof options.state === 'string' ? options.state : JSON.stringify(options.state, null, 2);
@@ -230,6 +237,13 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
         },
         async chooseFile(answer) {
           await host.call('sim.file_chooser', { answer });
+        },
+        async stop() {
+          await context.close().catch(() => undefined);
+          if (host.exited) return;
+          const ended = new Promise((r) => child.once('exit', r));
+          child.kill();
+          await ended;
         },
       };
       // The web view's own boxes must never show: any that does fails the test.
