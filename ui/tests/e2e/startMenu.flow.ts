@@ -57,7 +57,8 @@ test.describe('adding from the Start menu', () => {
 
     const search = picker(app).getByRole('searchbox', { name: 'Search apps' });
     await search.fill('POWER');
-    await expect(names(app)).toHaveText(['PowerShell']);
+    // Ranked: the name that begins with it first, then one that holds its letters in order.
+    await expect(names(app)).toHaveText(['PowerShell', 'Report Viewer']);
     await row(app, 'PowerShell').check();
     await search.fill('nothing like it');
     await expect(picker(app).locator('.picker-notice')).toHaveText('No app matches "nothing like it"');
