@@ -80,6 +80,11 @@ export class TileSet {
     return this.tiles.get(id)?.element;
   }
 
+  /** The ids of the tiles in the grid's order. */
+  ids(): readonly string[] {
+    return this.order;
+  }
+
   /** Brings the grid to the models' tiles in the models' order; true when anything changed. */
   sync(models: readonly TileModel[]): boolean {
     const focusedId = this.focusedId();

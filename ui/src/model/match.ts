@@ -97,11 +97,13 @@ export function prepare(text: string): Prepared {
 export interface Query {
   whole: string;
   words: string[];
+  /** Per word: it holds Chinese, Japanese or Korean. */
+  cjk: boolean[];
 }
 
 export function prepareQuery(query: string): Query | null {
   const words = fold(query).split(/\s+/).filter((w) => w !== '');
-  return words.length === 0 ? null : { whole: words.join(' '), words };
+  return words.length === 0 ? null : { whole: words.join(' '), words, cjk: words.map((w) => CJK.test(w)) };
 }
 
 export interface Match {
@@ -208,29 +210,46 @@ function inOrderMatch(word: string, text: Prepared): number {
 
 /** Whether a and b differ by at most one edit: a letter changed, added, left out, or two swapped. */
 export function withinOneEdit(a: string, b: string): boolean {
-  if (Math.abs(a.length - b.length) > 1) return false;
+  return oneEditAt(a, b, 0, b.length);
+}
+
+/** withinOneEdit of a and the piece of text from start of the given length, without copying it. */
+function oneEditAt(a: string, text: string, start: number, length: number): boolean {
+  if (Math.abs(a.length - length) > 1) return false;
   let i = 0;
-  while (i < a.length && i < b.length && a[i] === b[i]) i++;
-  if (i === a.length && i === b.length) return true;
-  const restA = a.slice(i);
-  const restB = b.slice(i);
-  if (restA.slice(1) === restB.slice(1)) return true; // changed
-  if (restA.slice(1) === restB || restA === restB.slice(1)) return true; // one more or one less
-  return restA.length >= 2 && restA[0] === restB[1] && restA[1] === restB[0] && restA.slice(2) === restB.slice(2);
+  while (i < a.length && i < length && a[i] === text[start + i]) i++;
+  if (i === a.length && i === length) return true;
+  const same = (from: number, to: number, n: number) => {
+    for (let k = 0; k < n; k++) if (a[from + k] !== text[start + to + k]) return false;
+    return true;
+  };
+  const restA = a.length - i;
+  const restB = length - i;
+  if (restA === restB && same(i + 1, i + 1, restA - 1)) return true; // changed
+  if (restA === restB + 1 && same(i + 1, i, restB)) return true; // one more
+  if (restB === restA + 1 && same(i, i + 1, restA)) return true; // one less
+  return (
+    restA === restB &&
+    restA >= 2 &&
+    a[i] === text[start + i + 1] &&
+    a[i + 1] === text[start + i] &&
+    same(i + 2, i + 2, restA - 2)
+  );
 }
 
 /** The word, with one typo, as the beginning of a word of the text. */
 function typoMatch(word: string, text: Prepared): number {
   if (word.length < 4) return -1;
   let best = -1;
-  text.wordStarts.forEach((at, index) => {
-    for (const length of [word.length, word.length - 1, word.length + 1]) {
-      if (at + length > text.folded.length) continue;
-      if (withinOneEdit(word, text.folded.slice(at, at + length))) {
-        best = Math.max(best, 0.5 / (1 + index) + (at + length === text.folded.length ? 0.3 : 0));
-      }
+  const starts = text.wordStarts;
+  const n = text.folded.length;
+  for (let index = 0; index < starts.length; index++) {
+    const at = starts[index];
+    for (let length = word.length - 1; length <= word.length + 1; length++) {
+      if (at + length > n || !oneEditAt(word, text.folded, at, length)) continue;
+      best = Math.max(best, 0.5 / (1 + index) + (at + length === n ? 0.3 : 0));
     }
-  });
+  }
   return best;
 }
 
@@ -269,15 +288,17 @@ export function matchQuery(query: Query, name: Prepared, others: readonly Prepar
   // Each word on its own: the item matches when every word does, as well as its worst word.
   let band: Band = Band.Exact;
   let within = 0;
-  for (const word of query.words) {
-    const cjk = CJK.test(word);
+  for (let w = 0; w < query.words.length; w++) {
+    const word = query.words[w];
+    const cjk = query.cjk[w];
     let found = matchWordInName(word, name, cjk);
     if (!found) {
       const other = matchWordInOthers(word, others);
       if (other >= 0) found = { band: Band.OtherText, within: other };
     }
-    if (!found && !cjk) {
-      const typo = Math.max(typoMatch(word, name), ...others.map((o) => typoMatch(word, o) - 0.5));
+    if (!found && !cjk && word.length >= 4) {
+      let typo = typoMatch(word, name);
+      for (const other of others) typo = Math.max(typo, typoMatch(word, other) - 0.5);
       if (typo >= 0) found = { band: Band.Typo, within: below1(typo) };
     }
     if (!found) return null;

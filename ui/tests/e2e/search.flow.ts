@@ -24,6 +24,8 @@ test.describe('search', () => {
     const { page, host } = a;
     const names = page.locator('.shortcut-tile:visible .tile-name');
     const field = page.locator('.search-field');
+    // The view hears host events once its start-up is through (its first dock check).
+    await expect.poll(() => host.sent('snap_window_if_near_edge').length).toBeGreaterThan(0);
     await host.call('sim.set_window', { visible: false, focused: false });
     await host.call('sim.press_hot_key', { combination: 'Ctrl+Alt+Shift+V' });
     await expect(field).toBeFocused();
