@@ -25,6 +25,7 @@ struct Geometry {
     Rect monitor;
     Point position;
     Size size;
+    bool tucked_away = false;  // standing exactly where hiding at an edge of monitor put it
 };
 
 // Steps in the order the operation asks for them; the first failure ends it.
@@ -32,34 +33,6 @@ enum class QueryOrder { PositionFirst, SizeFirst };
 
 MonitorLookup lookup(Shell& shell) {
     return [&shell](Point p) { return shell.monitor_at(p); };
-}
-
-Result<Geometry> query_geometry(Shell& shell, ShellWindow& window, QueryOrder order) {
-    Geometry g;
-    Result<std::optional<Rect>> monitor = window.current_monitor();
-    if (!monitor) return fail(window_op_error(monitor.error()));
-    if (!*monitor) return fail(window_op_error(kNoMonitor));
-    auto read_position = [&]() -> Status {
-        Result<Point> p = window.outer_position();
-        if (!p) return fail(window_op_error(p.error()));
-        g.position = *p;
-        return {};
-    };
-    auto read_size = [&]() -> Status {
-        Result<Size> s = window.outer_size();
-        if (!s) return fail(window_op_error(s.error()));
-        g.size = *s;
-        return {};
-    };
-    if (order == QueryOrder::PositionFirst) {
-        if (Status s = read_position(); !s) return fail(s.error());
-        if (Status s = read_size(); !s) return fail(s.error());
-    } else {
-        if (Status s = read_size(); !s) return fail(s.error());
-        if (Status s = read_position(); !s) return fail(s.error());
-    }
-    g.monitor = docking_monitor(lookup(shell), **monitor, g.position, g.size);
-    return g;
 }
 
 // The inner end of the strip a window hidden at edge leaves on its monitor:
@@ -89,6 +62,36 @@ std::optional<Tucked> tucked_away(const MonitorLookup& monitor_at, Point positio
             return Tucked{edge, *under_strip};
     }
     return std::nullopt;
+}
+
+Result<Geometry> query_geometry(Shell& shell, ShellWindow& window, QueryOrder order) {
+    Geometry g;
+    Result<std::optional<Rect>> monitor = window.current_monitor();
+    if (!monitor) return fail(window_op_error(monitor.error()));
+    if (!*monitor) return fail(window_op_error(kNoMonitor));
+    auto read_position = [&]() -> Status {
+        Result<Point> p = window.outer_position();
+        if (!p) return fail(window_op_error(p.error()));
+        g.position = *p;
+        return {};
+    };
+    auto read_size = [&]() -> Status {
+        Result<Size> s = window.outer_size();
+        if (!s) return fail(window_op_error(s.error()));
+        g.size = *s;
+        return {};
+    };
+    if (order == QueryOrder::PositionFirst) {
+        if (Status s = read_position(); !s) return fail(s.error());
+        if (Status s = read_size(); !s) return fail(s.error());
+    } else {
+        if (Status s = read_size(); !s) return fail(s.error());
+        if (Status s = read_position(); !s) return fail(s.error());
+    }
+    std::optional<Tucked> tucked = tucked_away(lookup(shell), g.position, g.size);
+    g.monitor = tucked ? tucked->monitor : **monitor;
+    g.tucked_away = tucked.has_value();
+    return g;
 }
 
 }  // namespace
@@ -164,6 +167,10 @@ Result<DockResult> snap_window_if_near_edge(Shell& shell) {
     if (!window) return fail(window.error());
     Result<Geometry> g = query_geometry(shell, **window, QueryOrder::PositionFirst);
     if (!g) return fail(g.error());
+    // Tucked away, the window keeps its edge: it may lie within catching
+    // distance of another one (hidden at the top near the left corner), and
+    // a snap there would bring it out, fully shown, docked at that edge.
+    if (g->tucked_away) return DockResult{false, "none"};
     std::optional<SnapTarget> target = snap_target(g->monitor, g->position, g->size);
     if (!target) return DockResult{false, "none"};
     if (Status moved = window_op((*window)->set_position(target->position)); !moved) return fail(moved.error());

@@ -67,6 +67,8 @@ Point place_after_scale_change(const MonitorLookup& monitor_at, Point position, 
 // shell's current monitor, position and size; nothing when it has none.
 Result<std::optional<Rect>> window_docking_monitor(Shell& shell, ShellWindow& window);
 
+// Snaps the window to the edge that catches it. A window tucked away at an
+// edge (exactly where hiding put it) is left there: not docked, not moved.
 Result<DockResult> snap_window_if_near_edge(Shell& shell);
 Status apply_dock_position(Shell& shell, std::string_view edge, bool hidden);
 Status show_docked_window(Shell& shell, std::string_view position);

@@ -220,15 +220,22 @@ check "its tray comes after the page's first request" wait_until 10 \
 first_pid=$APP_PID
 
 # ---- docking moves the real window -----------------------------------------
+# Near the top-left corner: the top edge catches it first.
 xdotool mousemove 1000 900
-xdotool windowmove "$APP_WIN" 300 20
+xdotool windowmove "$APP_WIN" 10 20
 check "a window near the top edge snaps to it" wait_until 5 at 2 0
-check "snapping keeps x" at 1 300
-xdotool mousemove 400 300
+check "snapping keeps x" at 1 10
+xdotool mousemove 200 300
 sleep 0.3
 xdotool mousemove 1000 900
 check "leaving the docked window hides it at the edge (y = 4 - 640)" wait_until 5 at 2 -636
-xdotool mousemove 400 0
+# Hiding is the host's move, not the user's: no snap follows it, which would
+# bring the window, within reach of the left edge, out at that edge.
+sleep 1.2
+check "tucked away near the corner it stays at the top edge" at 2 -636
+check "and keeps its x" at 1 10
+check "and the saved edge stays the top" state_has '"dockPosition": "top"'
+xdotool mousemove 100 0
 check "the pointer at the edge brings it back" wait_until 5 at 2 0
 
 # ---- tray Show, Hide, Quit --------------------------------------------------

@@ -147,9 +147,14 @@ Status GtkMainWindow::set_position(Point position) {
     if (gdk == nullptr) return fail(kNotRealized);
     if (!is_x11(gdk)) return fail(kNotX11);
     const int s = scale();
+    const int x = position.x / s, y = position.y / s;
+    // A move brings a configure event, later; one to where the window
+    // stands brings none.
+    if (Result<GdkRectangle> frame = frame_extents(); frame && (frame->x != x || frame->y != y) && on_placing_)
+        on_placing_();
     // Static gravity would place the client area; the default places the
     // frame's corner, which is what the outer position reports.
-    gtk_window_move(window_, position.x / s, position.y / s);
+    gtk_window_move(window_, x, y);
     // Later queries in the same event must see the move: let the server
     // take it before anyone asks again.
     gdk_display_sync(gdk_window_get_display(gdk));
@@ -221,7 +226,7 @@ Status GtkShell::create_main_window(Page::RequestHandler on_request) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window), page_->widget());
 
-    main_ = std::make_unique<GtkMainWindow>(window, *page_);
+    main_ = std::make_unique<GtkMainWindow>(window, *page_, [this] { ++host_moves_; });
     // The window keeps the application running. Closed by the system
     // (Alt+F4, the taskbar), it goes, and with it the application.
     g_application_hold(application_);
@@ -388,6 +393,13 @@ void GtkShell::window_configured(int x, int y) {
     const Point at{x, y};
     if (window_at_ == at) return;
     window_at_ = at;
+    // The host's own placing (a snap, hiding and showing at an edge) is not
+    // told: the page would ask for a snap after it. Whatever the window
+    // manager made of the move, its first new place is the move's.
+    if (host_moves_ > 0) {
+        --host_moves_;
+        return;
+    }
     emit_to_page(std::string(kWindowMovedEvent));
 }
 

@@ -18,7 +18,9 @@ namespace velkaro {
 
 class GtkMainWindow final : public ShellWindow {
 public:
-    GtkMainWindow(GtkWindow* window, Page& page) : window_(window), page_(page) {}
+    // on_placing: called before each move set_position makes.
+    GtkMainWindow(GtkWindow* window, Page& page, std::function<void()> on_placing)
+        : window_(window), page_(page), on_placing_(std::move(on_placing)) {}
     Status minimize() override;
     Status unminimize() override;
     Result<bool> is_minimized() override;
@@ -42,6 +44,7 @@ private:
 
     GtkWindow* window_;
     Page& page_;
+    std::function<void()> on_placing_;
 };
 
 class GtkShell final : public Shell {
@@ -100,6 +103,8 @@ private:
     std::string icon_path_;
     int exit_code_ = 0;
     std::optional<Point> window_at_;
+    // Moves set_position made whose configure event has not come yet.
+    unsigned host_moves_ = 0;
     std::function<void(Point)> pointer_watch_;
     std::optional<Point> pointer_seen_;
     PointerMotion pointer_motion_{[this] { look_at_pointer(); }};

@@ -207,10 +207,8 @@ Result<Size> SimulatedWindow::outer_size() {
 
 Status SimulatedWindow::set_position(Point position) {
     if (Status s = shell_.step("set_position"); !s) return s;
-    const Point before = shell_.window_state.position;
     shell_.window_state.position = position;
     shell_.follow_monitor_scale();
-    shell_.window_moved_from(before);
     return {};
 }
 

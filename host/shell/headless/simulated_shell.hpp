@@ -95,8 +95,8 @@ public:
     // The pointer moves to at: a watch running hears of it, as on a desktop.
     void move_pointer(Point at);
     bool watching_pointer() const { return static_cast<bool>(pointer_watch_); }
-    // Tells the page of a move, as the real shells do for every move of the
-    // window, whoever made it.
+    // Tells the page of a move the user made (sim.set_window), as the real
+    // shells do; the host's own moves (set_position) are not told.
     void window_moved_from(Point before);
 
     // Records the call and answers the injected failure for op, if any.

@@ -256,7 +256,7 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (hooks_.on_moving) hooks_.on_moving();
             break;
         case WM_MOVE:
-            if (hooks_.on_moved) hooks_.on_moved();
+            if (hooks_.on_moved) hooks_.on_moved(placing_);
             break;
         case WM_DESTROY:
             if (hooks_.on_destroying) hooks_.on_destroying();
@@ -335,9 +335,13 @@ Result<Size> Win32MainWindow::outer_size() {
 
 Status Win32MainWindow::set_position(Point position) {
     if (Status s = require_window(); !s) return s;
-    if (!::SetWindowPos(window_, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-        return fail(last_os_error_text());
-    }
+    // WM_MOVE comes within the call, and so does the place a change of DPI
+    // on the way gives the window.
+    placing_ = true;
+    const BOOL placed =
+        ::SetWindowPos(window_, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    placing_ = false;
+    if (!placed) return fail(last_os_error_text());
     return {};
 }
 

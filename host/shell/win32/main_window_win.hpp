@@ -31,8 +31,9 @@ public:
         // The user is dragging the window, before each step of the move
         // (the page's pop-ups follow it).
         std::function<void()> on_moving;
-        // The window moved, by the user or by the host.
-        std::function<void()> on_moved;
+        // The window moved: by_host when set_position moved it (with what
+        // the system did to it meanwhile), else by the user or the system.
+        std::function<void(bool by_host)> on_moved;
         // The window was shown, hidden, moved or sized (after WM_SIZE and WM_MOVE).
         std::function<void()> on_placed;
         // The window took the keyboard focus or became the active one (the
@@ -97,6 +98,7 @@ private:
     Options options_;
     HWND window_ = nullptr;
     unsigned dpi_ = 96;
+    bool placing_ = false;  // within set_position
 };
 
 }  // namespace velkaro

@@ -41,10 +41,12 @@ Status Win32Shell::create_main_window() {
         if (page_) page_->parent_moved();
     };
     // The page hears of a move once it has happened: a drag's WM_MOVING
-    // comes before each step and is followed by its WM_MOVE.
-    hooks.on_moved = [this] {
+    // comes before each step and is followed by its WM_MOVE. The host's own
+    // placing (a snap, hiding and showing at an edge) is not told: the page
+    // would ask for a snap after it.
+    hooks.on_moved = [this](bool by_host) {
         if (page_) page_->parent_moved();
-        emit_to_page(std::string(kWindowMovedEvent));
+        if (!by_host) emit_to_page(std::string(kWindowMovedEvent));
     };
     hooks.on_placed = [this] {
         if (page_ && main_) page_->set_out_of_sight(main_->out_of_sight());

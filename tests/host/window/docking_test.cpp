@@ -71,7 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
         SnapCase{"second_monitor_top", {-1900, -190}, kWindow, true, "top", {-1900, -200}},
         SnapCase{"second_monitor_left", {-1910, 100}, kWindow, true, "left", {-1920, 100}},
         SnapCase{"second_monitor_right", {-430, 100}, kWindow, true, "right", {-420, 100}},
-        SnapCase{"second_monitor_left_above_top", {-1900, -300}, kWindow, true, "left", {-1920, -200}}),
+        SnapCase{"second_monitor_left_above_top", {-1900, -300}, kWindow, true, "left", {-1920, -200}},
+        // Tucked away at an edge, within catching distance of another one: it
+        // stays where hiding put it instead of coming out at the other edge.
+        SnapCase{"tucked_at_top_near_the_left_corner", {10, -636}, kWindow, false, "none", {10, -636}},
+        SnapCase{"tucked_at_top_near_the_right_corner", {1490, -636}, kWindow, false, "none", {1490, -636}},
+        SnapCase{"tucked_at_left_near_the_top", {-416, 10}, kWindow, false, "none", {-416, 10}},
+        SnapCase{"tucked_at_right_near_the_top", {1916, 10}, kWindow, false, "none", {1916, 10}},
+        SnapCase{"second_monitor_tucked_at_top_near_its_left", {-1910, -836}, kWindow, false, "none", {-1910, -836}},
+        // Above the top but not where hiding puts it: the user's place, snapped.
+        SnapCase{"above_the_top_near_the_left_corner", {10, -600}, kWindow, true, "left", {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- apply_dock_position ---------------------------------------------------
@@ -446,13 +455,21 @@ TEST_F(BandWatchTest, AFailingPointerQueryIsReportedAndWatchesNothing) {
     EXPECT_FALSE(shell.watching_pointer());
 }
 
-TEST_F(WindowFixture, EveryMoveOfTheWindowIsToldToThePage) {
-    place_window({300, 10});
-    ASSERT_TRUE(snap_window_if_near_edge(shell));
+// The page asks for a snap after a move it hears of: were the host's own
+// moves told, hiding near a corner would bring the window out again.
+TEST_F(WindowFixture, TheHostsOwnMovesAreNotToldToThePage) {
+    store_settings(docked_at("top"));
+    place_window({10, 6});
+    Result<DockResult> snapped = snap_window_if_near_edge(shell);
+    ASSERT_TRUE(snapped) << snapped.error();
+    EXPECT_EQ(snapped->position, "top");
     ASSERT_TRUE(hide_docked_window(context, "top"));
-    // At its place already: no move, no event.
-    ASSERT_TRUE(apply_dock_position(shell, "top", true));
-    EXPECT_EQ(shell.page_events, (std::vector<std::string>(2, std::string(kWindowMovedEvent))));
+    ASSERT_TRUE(show_docked_window(shell, "top"));
+    ASSERT_TRUE(hide_docked_window(context, "top"));
+    reveal_from_tray(context);
+    EXPECT_EQ(shell.window_state.position, (Point{10, 0}));
+    EXPECT_EQ(std::ranges::count(shell.calls, "set_position"), 5);
+    EXPECT_EQ(shell.page_events, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -33,14 +33,14 @@ TEST_F(WindowFixture, HeadlessSessionSnapsHidesRevealsChangesLanguageAndQuits) {
     store_settings(testing::docked_at("top"));  // as the UI stores it after the snap
     HeadlessProcess host(folder.path());
 
-    // Every move of the window, the user's or the host's, is told after the answer.
+    // The user's move of the window is told after the answer; the host's own
+    // moves (snap, hide, the tray's reveal) are not: the next line is the
+    // next answer.
     EXPECT_EQ(host.request(request(1, "sim.set_window", R"({"x":300,"y":10,"focused":false})")), ok(1, "null"));
     EXPECT_EQ(host.read_line(), kMovedEvent);
     EXPECT_EQ(host.request(request(2, "snap_window_if_near_edge")), ok(2, R"({"docked":true,"position":"top"})"));
-    EXPECT_EQ(host.read_line(), kMovedEvent);
     EXPECT_EQ(host.request(request(3, "show_docked_window", R"({"position":"top"})")), ok(3, "null"));
     EXPECT_EQ(host.request(request(4, "hide_docked_window", R"({"position":"top"})")), ok(4, "null"));
-    EXPECT_EQ(host.read_line(), kMovedEvent);
     // Tucked away above the top edge, back to the stored "always on top".
     EXPECT_EQ(host.request(request(5, "sim.window")), ok(5, window(300, -636, true, true)));
     // The pointer reaching the band along the edge is told to the page, once.
@@ -53,7 +53,6 @@ TEST_F(WindowFixture, HeadlessSessionSnapsHidesRevealsChangesLanguageAndQuits) {
     EXPECT_EQ(host.request(request(7, "sim.window")), ok(7, window(300, -636, false, false)));
     // The tray icon's click shows the window and brings it down into view.
     EXPECT_EQ(host.request(request(8, "sim.tray_click", R"({"button":"left","kind":"up"})")), ok(8, "null"));
-    EXPECT_EQ(host.read_line(), kMovedEvent);
     EXPECT_EQ(host.request(request(9, "sim.window")), ok(9, window(300, 0, true, true)));
 
     EXPECT_EQ(host.request(request(10, "set_language", R"({"locale":"fr-FR"})")), ok(10, R"("fr-FR")"));

@@ -216,6 +216,37 @@ TEST_F(ShellWindowTest, ThePageHearsOfEachMoveOnceAfterIt) {
     harness->shell.set_page_sink(nullptr);
 }
 
+// The page asks for a snap after each move it hears of: the host's own moves
+// are not told, and a window tucked away near a corner stays at its edge.
+TEST_F(ShellWindowTest, TheHostsOwnMovesAreNotToldAndATuckedAwayWindowKeepsItsEdge) {
+    HWND w = harness->hwnd();
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &info));
+    const RECT m = info.rcMonitor;
+    const int height = harness->window_rect().bottom - harness->window_rect().top;
+    ::SetWindowPos(w, nullptr, m.left + 10, m.top + 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::vector<std::string> events;
+    harness->shell.set_page_sink([&events](std::string json) { events.push_back(std::move(json)); });
+
+    EXPECT_EQ(harness->call("snap_window_if_near_edge"),
+              R"({"id":1,"ok":true,"value":{"docked":true,"position":"top"}})");
+    EXPECT_EQ(harness->call("hide_docked_window", R"({"position":"top"})"), R"({"id":1,"ok":true,"value":null})");
+    EXPECT_EQ(harness->window_rect().top, m.top - height + 4);
+    // Within reach of the left edge, tucked away at the top: left alone.
+    EXPECT_EQ(harness->call("snap_window_if_near_edge"),
+              R"({"id":1,"ok":true,"value":{"docked":false,"position":"none"}})");
+    EXPECT_EQ(harness->window_rect().left, m.left + 10);
+    EXPECT_EQ(harness->window_rect().top, m.top - height + 4);
+    EXPECT_EQ(harness->call("show_docked_window", R"({"position":"top"})"), R"({"id":1,"ok":true,"value":null})");
+    EXPECT_EQ(harness->window_rect().top, m.top);
+    EXPECT_EQ(events, std::vector<std::string>{});
+
+    ::SetWindowPos(w, nullptr, m.left + 300, m.top + 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(events, std::vector<std::string>{std::string(kWindowMovedEvent)});
+    harness->shell.set_page_sink(nullptr);
+}
+
 TEST_F(ShellWindowTest, ExitRequestEndsTheLoopWithCodeZero) {
     EXPECT_EQ(harness->call("exit_app"), R"({"id":1,"ok":true,"value":null})");
     EXPECT_EQ(pump(50), std::optional<int>(0));

@@ -409,4 +409,36 @@ test.describe('docking with the simulated shell', () => {
     await page.waitForTimeout(300);
     expect(await y()).toBe(0);
   });
+
+  test('a window tucked away near a corner stays tucked away at its edge', async ({ launch }) => {
+    const app = await launch();
+    const { page, host } = app;
+    const place = async () => {
+      const w = await host.call<any>('sim.window');
+      return { x: w.x, y: w.y };
+    };
+    // Near the top-left corner: the top edge catches it first.
+    await host.call('sim.set_window', { x: 10, y: 6 });
+    await expect.poll(() => app.readState().settings.dockPosition, { timeout: 4000 }).toBe('top');
+    expect(await place()).toEqual({ x: 10, y: 0 });
+
+    await page.locator('.shell').dispatchEvent('mouseleave');
+    await expect.poll(place).toEqual({ x: 10, y: -636 });
+    // Well past the rest after a move: hiding is no move of the user's, and
+    // the window, within reach of the left edge, is not snapped there.
+    await page.waitForTimeout(1200);
+    expect(await place()).toEqual({ x: 10, y: -636 });
+    expect(app.readState().settings.dockPosition).toBe('top');
+    expect(JSON.stringify(host.requests)).not.toContain('"dockPosition":"left"');
+
+    // Brought out by the band and hidden again: still the same edge.
+    await host.call('sim.set_pointer', { x: 100, y: 2 });
+    await expect.poll(place).toEqual({ x: 10, y: 0 });
+    await host.call('sim.set_pointer', { x: 1500, y: 500 });
+    await page.locator('.shell').dispatchEvent('mouseleave');
+    await expect.poll(place).toEqual({ x: 10, y: -636 });
+    await page.waitForTimeout(1200);
+    expect(await place()).toEqual({ x: 10, y: -636 });
+    expect(app.readState().settings.dockPosition).toBe('top');
+  });
 });
