@@ -38,6 +38,9 @@ std::string to_json(const ShortcutInfo& info) {
         key(w, "description"); text(w, info.description);
         key(w, "hotkey"); text(w, info.hotkey);
         key(w, "showCommand"); text(w, info.showCommand);
+        if (info.downloadedFrom) {
+            key(w, "downloadedFrom"); text(w, *info.downloadedFrom);
+        }
         w.EndObject();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "host/shortcuts/path_rules.hpp"
 #include "host/system/environment.hpp"
 #include "host/system/files.hpp"
 
@@ -39,7 +40,20 @@ std::size_t white_suffix(std::string_view s) {
 }
 
 
+// A shortcut's name ends as the system reads it: Windows drops trailing
+// dots and spaces, so "x.url." opens x.url.
+bool names_shortcut_file(std::string_view path) {
+    while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.remove_suffix(1);
+    for (std::string_view ext : {"lnk", "url", "pif", "scf", "website", "library-ms", "searchconnector-ms"})
+        if (has_extension(path, ext)) return true;
+    return false;
+}
+
 }  // namespace
+
+bool icon_path_allowed(const std::string& path) {
+    return !is_network_path_text(path) && !names_shortcut_file(path) && !on_network_drive(path);
+}
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -123,13 +137,15 @@ std::optional<IconCandidate> resolve_icon_source(std::string_view text, std::int
     const std::string trimmed = trim_icon_text(text);
     if (trimmed.empty()) return std::nullopt;
     const std::string expanded = expand_env_vars(trimmed, lookup);
-    if (is_file(expanded)) return IconCandidate{expanded, index};
+    // Tested after the expansion, which may put a share in front.
+    const auto usable = [&is_file](const std::string& path) { return !is_network_path_text(path) && is_file(path); };
+    if (usable(expanded)) return IconCandidate{expanded, index};
     const std::size_t comma = expanded.rfind(',');
     if (comma == std::string::npos) return std::nullopt;
     const auto number = parse_icon_index(trim_white_space(std::string_view(expanded).substr(comma + 1)));
     if (!number) return std::nullopt;
     const std::string front = trim_icon_text(std::string_view(expanded).substr(0, comma));
-    if (front.empty() || !is_file(front)) return std::nullopt;
+    if (front.empty() || !usable(front)) return std::nullopt;
     return IconCandidate{front, *number};
 }
 
@@ -153,6 +169,7 @@ std::vector<IconCandidate> icon_candidates(std::string_view icon_path, std::stri
     return icon_candidates(
         icon_path, target_path, icon_index, [](std::string_view name) { return environment_variable(name); },
         [](const std::string& path) {
+            if (!icon_path_allowed(path)) return false;
             auto kind = entry_kind(path);
             return kind && *kind == EntryKind::File;
         });

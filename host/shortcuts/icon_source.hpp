@@ -39,8 +39,17 @@ std::optional<std::int32_t> parse_icon_index(std::string_view text);
 
 using FileTest = std::function<bool(const std::string& path)>;
 
+// Whether an icon may be looked for at this path. Never on another machine:
+// opening a file on a share logs on to its server with the user's
+// credentials, so a shortcut could hand them to whoever it names. Refused:
+// the network forms of the text (is_network_path_text) and, behind the
+// platform's seam, a path on a network drive; also a shortcut file, whose
+// icon the system draws from the location the shortcut names.
+bool icon_path_allowed(const std::string& path);
+
 // The candidate a typed or stored icon path stands for: the file itself, or
-// "file,index" where no file of the whole name exists.
+// "file,index" where no file of the whole name exists. A path of the network
+// forms is never handed to is_file.
 std::optional<IconCandidate> resolve_icon_source(std::string_view text, std::int32_t index,
                                                  const EnvLookup& lookup, const FileTest& is_file);
 
@@ -48,7 +57,8 @@ std::optional<IconCandidate> resolve_icon_source(std::string_view text, std::int
 std::vector<IconCandidate> icon_candidates(std::string_view icon_path, std::string_view target_path,
                                            std::int32_t icon_index, const EnvLookup& lookup,
                                            const FileTest& is_file);
-// The same with the process environment and the file system.
+// The same with the process environment and the file system, where only
+// paths icon_path_allowed takes are looked at.
 std::vector<IconCandidate> icon_candidates(std::string_view icon_path, std::string_view target_path,
                                            std::int32_t icon_index);
 

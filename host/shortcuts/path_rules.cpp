@@ -114,6 +114,22 @@ bool has_url_extension(std::string_view path) { return has_extension(path, "url"
 
 bool has_desktop_entry_extension(std::string_view path) { return has_extension(path, "desktop"); }
 
+bool is_network_path_text(std::string_view p) {
+    if (p.size() >= 2 && is_sep(p[0]) && is_sep(p[1])) return true;
+    if (p.size() >= 4 && is_sep(p[0]) && p[1] == '?' && p[2] == '?' && is_sep(p[3])) return true;
+    // A scheme: a letter, then letters, digits, '+', '-' or '.', then ':'.
+    // One letter before the colon is a drive.
+    const std::size_t colon = p.find(':');
+    if (colon == std::string_view::npos || colon < 2) return false;
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(p[0])) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = p[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
 bool same_shortcut_path(std::string_view a, std::string_view b) { return split(a) == split(b); }
 
 std::string shortcut_display_name(std::string_view path) {

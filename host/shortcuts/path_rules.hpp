@@ -16,6 +16,14 @@ bool has_url_extension(std::string_view path);
 // A desktop application entry's extension, "desktop", by the same rules.
 bool has_desktop_entry_extension(std::string_view path);
 
+// Whether the text of a path reaches beyond this machine's own drives: two
+// leading separators in any mix (\\host\share, //host/share, and with them the
+// \\?\ and \\.\ forms, which reach shares and devices too), the \??\ prefix
+// that passes a path on to the system as it stands, and an address with a
+// scheme (file://host/...). On POSIX //host is /host; it counts all the same,
+// since a stored path may have been written on Windows.
+bool is_network_path_text(std::string_view path);
+
 // The same path written in two ways: component by component, / and \ alike,
 // repeated and trailing separators and inner "." ignored, drive letters
 // without regard to case, everything else exactly (".." is not resolved, an

@@ -1,5 +1,6 @@
 #include "host/shortcuts/shortcut_service.hpp"
 
+#include "host/shortcuts/download_mark.hpp"
 #include "host/shortcuts/icon_source.hpp"
 #include "host/shortcuts/path_rules.hpp"
 #include "host/shortcuts/shortcut_platform.hpp"
@@ -86,6 +87,7 @@ Result<ShortcutInfo> parse_shortcut(const std::string& path) {
     const std::string target =
         has_url_extension(path) || has_desktop_entry_extension(path) ? std::string() : info->targetPath;
     info->iconDataUrl = extract_icon_data_url(info->iconPath, target, info->iconIndex).value_or("");
+    info->downloadedFrom = download_origin(path);
     return info;
 }
 

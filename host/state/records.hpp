@@ -169,6 +169,10 @@ struct ShortcutInfo {
     std::string description;
     std::string hotkey;
     std::string showCommand = "normal";
+    // Where the file was downloaded from, when it carries the mark browsers
+    // leave (empty: marked, origin unknown). Only the page's question uses
+    // it; no entry stores it.
+    std::optional<std::string> downloadedFrom;
 
     bool operator==(const ShortcutInfo&) const = default;
 };

@@ -21,6 +21,11 @@ Result<EntryKind> entry_kind(const std::string& path);
 // follows links, and calls such a name missing).
 Result<bool> name_taken(const std::string& path);
 Status create_directories(const std::string& path);
+// Whether the system reports the drive a path lies on as a network drive (a
+// mapped share); a path without a drive lies on the current folder's. Only
+// the name is looked at: nothing on the drive is opened. Where drives don't
+// exist (POSIX), never.
+bool on_network_drive(const std::string& path);
 // The whole content of a regular file of at most limit bytes. Anything else
 // (a FIFO, a device, a folder) fails at once without being waited on; a
 // larger file fails without being read.

@@ -111,6 +111,8 @@ Result<bool> name_taken(const std::string& path) {
     return fail(last_os_error_text());
 }
 
+bool on_network_drive(const std::string&) { return false; }
+
 Status create_directories(const std::string& path) {
     if (path.empty()) return fail(os_error_text(ENOENT));
     if (holds_nul(path)) return fail(os_error_text(EINVAL));

@@ -109,6 +109,18 @@ Result<bool> name_taken(const std::string& path) {
     return *kind != EntryKind::Missing;
 }
 
+bool on_network_drive(const std::string& path) {
+    // GetDriveTypeW asks the drive's root, which for a mapped drive the
+    // system answers from its own table without reaching the server.
+    const auto wide = utf8_to_wide(path);
+    if (!wide) return false;
+    const std::wstring& p = *wide;
+    const bool drive = p.size() >= 2 && p[1] == L':' && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z'));
+    if (!drive && p.size() >= 2 && is_separator(p[0]) && is_separator(p[1])) return true;  // a share, or a device path
+    const std::wstring root = drive ? std::wstring{p[0], L':', L'\\'} : std::wstring();
+    return ::GetDriveTypeW(drive ? root.c_str() : nullptr) == DRIVE_REMOTE;
+}
+
 Status create_directories(const std::string& path) {
     auto wide = wide_path(path);
     if (!wide) return fail(wide.error());

@@ -69,6 +69,8 @@ export const deDE = defineDictionary({
   'prompt.lnkPath': 'Vollständigen Pfad der .lnk- oder .url-Verknüpfung eingeben',
   'confirm.overwrite': 'Diese Verknüpfung ist bereits vorhanden. Den vorhandenen Eintrag überschreiben?',
   'confirm.duplicateTarget': 'Eine Verknüpfung mit demselben Ziel und denselben Argumenten ist bereits vorhanden. Trotzdem als neuen Eintrag importieren?',
+  'confirm.downloaded': 'Die Verknüpfung „{name}“ wurde von {source} heruntergeladen. Eine Verknüpfung aus dem Internet kann Programme auf diesem Computer starten. Importieren Sie sie nur, wenn Sie der Herkunft vertrauen.',
+  'confirm.downloadedUnknown': 'Die Verknüpfung „{name}“ wurde aus dem Internet heruntergeladen. Eine Verknüpfung aus dem Internet kann Programme auf diesem Computer starten. Importieren Sie sie nur, wenn Sie der Herkunft vertrauen.',
   'msg.imported': 'Importiert',
   'msg.importedDeleteFailed': 'Importiert, aber die Verknüpfung konnte nicht gelöscht werden: {error}',
   'msg.launched': 'Gestartet',

@@ -69,6 +69,8 @@ export const enUS = defineDictionary({
   'prompt.lnkPath': 'Enter the full path of the .lnk or .url shortcut',
   'confirm.overwrite': 'This shortcut already exists. Overwrite the existing entry?',
   'confirm.duplicateTarget': 'A shortcut with the same target and arguments already exists. Import it as a new entry anyway?',
+  'confirm.downloaded': 'The shortcut "{name}" was downloaded from {source}. A shortcut from the Internet can start programs on this computer. Import it only if you trust where it came from.',
+  'confirm.downloadedUnknown': 'The shortcut "{name}" was downloaded from the Internet. A shortcut from the Internet can start programs on this computer. Import it only if you trust where it came from.',
   'msg.imported': 'Imported',
   'msg.importedDeleteFailed': 'Imported, but the shortcut could not be deleted: {error}',
   'msg.launched': 'Launched',

@@ -69,6 +69,8 @@ export const esES = defineDictionary({
   'prompt.lnkPath': 'Escribe la ruta completa del acceso directo .lnk o .url',
   'confirm.overwrite': 'Este acceso directo ya existe. ¿Sobrescribir la entrada existente?',
   'confirm.duplicateTarget': 'Ya existe un acceso directo con el mismo destino y los mismos argumentos. ¿Importarlo de todos modos como entrada nueva?',
+  'confirm.downloaded': 'El acceso directo «{name}» se descargó de {source}. Un acceso directo de Internet puede iniciar programas en este equipo. Impórtelo solo si confía en su origen.',
+  'confirm.downloadedUnknown': 'El acceso directo «{name}» se descargó de Internet. Un acceso directo de Internet puede iniciar programas en este equipo. Impórtelo solo si confía en su origen.',
   'msg.imported': 'Importado',
   'msg.importedDeleteFailed': 'Importado, pero no se pudo eliminar el acceso directo: {error}',
   'msg.launched': 'Abierto',

@@ -69,6 +69,8 @@ export const frFR = defineDictionary({
   'prompt.lnkPath': 'Saisissez le chemin complet du raccourci .lnk ou .url',
   'confirm.overwrite': 'Ce raccourci existe déjà. Remplacer l’entrée existante ?',
   'confirm.duplicateTarget': 'Un raccourci avec la même cible et les mêmes arguments existe déjà. L’importer quand même comme nouvelle entrée ?',
+  'confirm.downloaded': 'Le raccourci « {name} » a été téléchargé depuis {source}. Un raccourci venu d’Internet peut lancer des programmes sur cet ordinateur. Ne l’importez que si vous faites confiance à sa provenance.',
+  'confirm.downloadedUnknown': 'Le raccourci « {name} » a été téléchargé depuis Internet. Un raccourci venu d’Internet peut lancer des programmes sur cet ordinateur. Ne l’importez que si vous faites confiance à sa provenance.',
   'msg.imported': 'Importé',
   'msg.importedDeleteFailed': 'Importé, mais le raccourci n’a pas pu être supprimé : {error}',
   'msg.launched': 'Lancé',

@@ -69,6 +69,8 @@ export const jaJP = defineDictionary({
   'prompt.lnkPath': '.lnk または .url ショートカットのフルパスを入力してください',
   'confirm.overwrite': 'このショートカットは既に存在します。既存の項目を上書きしますか？',
   'confirm.duplicateTarget': 'リンク先と引数が同じショートカットが既に存在します。それでも新しい項目としてインポートしますか？',
+  'confirm.downloaded': 'ショートカット「{name}」は {source} からダウンロードされました。インターネットから来たショートカットは、このコンピューターでプログラムを起動できます。入手元を信頼できる場合にのみインポートしてください。',
+  'confirm.downloadedUnknown': 'ショートカット「{name}」はインターネットからダウンロードされました。インターネットから来たショートカットは、このコンピューターでプログラムを起動できます。入手元を信頼できる場合にのみインポートしてください。',
   'msg.imported': 'インポートしました',
   'msg.importedDeleteFailed': 'インポートしましたが、ショートカットを削除できませんでした: {error}',
   'msg.launched': '起動しました',

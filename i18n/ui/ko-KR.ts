@@ -69,6 +69,8 @@ export const koKR = defineDictionary({
   'prompt.lnkPath': '.lnk 또는 .url 바로 가기의 전체 경로를 입력하세요',
   'confirm.overwrite': '이 바로 가기는 이미 있습니다. 기존 항목을 덮어쓸까요?',
   'confirm.duplicateTarget': '대상과 인수가 같은 바로 가기가 이미 있습니다. 그래도 새 항목으로 가져올까요?',
+  'confirm.downloaded': '바로 가기 "{name}"은(는) {source}에서 다운로드되었습니다. 인터넷에서 받은 바로 가기는 이 컴퓨터에서 프로그램을 실행할 수 있습니다. 출처를 신뢰할 수 있을 때만 가져오세요.',
+  'confirm.downloadedUnknown': '바로 가기 "{name}"은(는) 인터넷에서 다운로드되었습니다. 인터넷에서 받은 바로 가기는 이 컴퓨터에서 프로그램을 실행할 수 있습니다. 출처를 신뢰할 수 있을 때만 가져오세요.',
   'msg.imported': '가져왔습니다',
   'msg.importedDeleteFailed': '가져왔지만 바로 가기를 삭제하지 못했습니다: {error}',
   'msg.launched': '실행했습니다',

@@ -69,6 +69,8 @@ export const ptBR = defineDictionary({
   'prompt.lnkPath': 'Digite o caminho completo do atalho .lnk ou .url',
   'confirm.overwrite': 'Este atalho já existe. Substituir a entrada existente?',
   'confirm.duplicateTarget': 'Já existe um atalho com o mesmo destino e os mesmos argumentos. Importar mesmo assim como nova entrada?',
+  'confirm.downloaded': 'O atalho "{name}" foi baixado de {source}. Um atalho vindo da Internet pode iniciar programas neste computador. Importe-o somente se confiar na origem.',
+  'confirm.downloadedUnknown': 'O atalho "{name}" foi baixado da Internet. Um atalho vindo da Internet pode iniciar programas neste computador. Importe-o somente se confiar na origem.',
   'msg.imported': 'Importado',
   'msg.importedDeleteFailed': 'Importado, mas não foi possível excluir o atalho: {error}',
   'msg.launched': 'Aberto',

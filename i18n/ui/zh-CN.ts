@@ -69,6 +69,8 @@ export const zhCN = {
   'prompt.lnkPath': '请输入 .lnk 或 .url 快捷方式的完整路径',
   'confirm.overwrite': '该快捷方式已存在。要覆盖现有条目吗？',
   'confirm.duplicateTarget': '已存在目标和参数都相同的快捷方式。仍要作为新条目导入吗？',
+  'confirm.downloaded': '快捷方式“{name}”是从 {source} 下载的。来自 Internet 的快捷方式可以在这台电脑上启动程序。仅当你信任其来源时才导入。',
+  'confirm.downloadedUnknown': '快捷方式“{name}”是从 Internet 下载的。来自 Internet 的快捷方式可以在这台电脑上启动程序。仅当你信任其来源时才导入。',
   'msg.imported': '已导入',
   'msg.importedDeleteFailed': '已导入，但无法删除快捷方式：{error}',
   'msg.launched': '已启动',

@@ -69,6 +69,8 @@ export const zhTW = defineDictionary({
   'prompt.lnkPath': '請輸入 .lnk 或 .url 捷徑的完整路徑',
   'confirm.overwrite': '此捷徑已存在。要覆寫現有項目嗎？',
   'confirm.duplicateTarget': '已存在目標與引數都相同的捷徑。仍要匯入為新項目嗎？',
+  'confirm.downloaded': '捷徑「{name}」是從 {source} 下載的。來自網際網路的捷徑可以在這部電腦上啟動程式。只有在你信任其來源時才匯入。',
+  'confirm.downloadedUnknown': '捷徑「{name}」是從網際網路下載的。來自網際網路的捷徑可以在這部電腦上啟動程式。只有在你信任其來源時才匯入。',
   'msg.imported': '已匯入',
   'msg.importedDeleteFailed': '已匯入，但無法刪除捷徑：{error}',
   'msg.launched': '已啟動',

@@ -13,7 +13,8 @@ export interface Choice {
 export interface Dialogs {
   /** The typed text, or null when cancelled. */
   prompt(message: string, defaultText?: string): Promise<string | null>;
-  confirm(message: string): Promise<boolean>;
+  /** acceptLabel names the action in place of OK. */
+  confirm(message: string, acceptLabel?: string): Promise<boolean>;
   /** The value of the picked choice, or null when cancelled. */
   choose(title: string, choices: readonly Choice[]): Promise<string | null>;
   /** A message the user acknowledges. */
@@ -22,7 +23,7 @@ export interface Dialogs {
 
 export type DialogRequest =
   | { kind: 'prompt'; message: string; value: string }
-  | { kind: 'confirm'; message: string }
+  | { kind: 'confirm'; message: string; acceptLabel?: string }
   | { kind: 'choose'; message: string; choices: readonly Choice[] }
   | { kind: 'inform'; message: string };
 
@@ -62,7 +63,7 @@ export function createDialogService() {
   const dialogs: Dialogs = {
     prompt: async (message, defaultText = '') =>
       (await open({ kind: 'prompt', message, value: defaultText })) as string | null,
-    confirm: async (message) => (await open({ kind: 'confirm', message })) === true,
+    confirm: async (message, acceptLabel) => (await open({ kind: 'confirm', message, acceptLabel })) === true,
     choose: async (message, choices) => (await open({ kind: 'choose', message, choices })) as string | null,
     inform: async (message) => {
       await open({ kind: 'inform', message });

@@ -12,6 +12,7 @@ import {
   type ShortcutInfo,
   type ShortcutRecord,
 } from '../model/types';
+import { downloadHost, shownFileName } from '../model/origin';
 import { pickInfo, type Core, type PendingImport } from './core';
 
 /** Windows shortcuts and Internet shortcuts, told apart by the host. */
@@ -41,6 +42,19 @@ export function findDuplicates(
     sameOriginal: list.find((s) => samePath(s.originalShortcutPath, info.originalShortcutPath)),
     sameTarget: list.find((s) => samePath(s.targetPath, info.targetPath) && s.arguments === info.arguments),
   };
+}
+
+/**
+ * The host's reading of a shortcut file. downloadedFrom: the file carries the mark of a download,
+ * with the address it came from ('' when unknown); never stored.
+ */
+type ShortcutReading = ShortcutInfo & { downloadedFrom?: string };
+
+/** The question before importing a downloaded shortcut: its file's name and the host it came from. */
+export function downloadedQuestion(path: string, address: string): string {
+  const name = shownFileName(path);
+  const host = downloadHost(address);
+  return host === '' ? t('confirm.downloadedUnknown', { name }) : t('confirm.downloaded', { name, source: host });
 }
 
 /** A reading ready to be stored: its name made unique, and the entry it replaces if any. */
@@ -118,11 +132,17 @@ export function createImportFlow(core: Core, onDragOver: () => void) {
    * not be read, or null when the user declined the question.
    */
   async function readForImport(path: string): Promise<Reading | { error: string } | null> {
-    let info: ShortcutInfo;
+    let info: ShortcutReading;
     try {
-      info = await invoke<ShortcutInfo>('parse_shortcut', { path });
+      info = await invoke<ShortcutReading>('parse_shortcut', { path });
     } catch (error) {
       return { error: errorText(error) };
+    }
+    // Asked first, as the system asks before opening such a file: the rest concerns only a
+    // shortcut the user wants.
+    if (typeof info.downloadedFrom === 'string') {
+      const question = downloadedQuestion(info.originalShortcutPath || path, info.downloadedFrom);
+      if (!(await dialogs.confirm(question, t('import.confirm')))) return null;
     }
     const { sameOriginal, sameTarget } = findDuplicates(state.data.shortcuts, info);
     if (sameOriginal) {

@@ -20,6 +20,8 @@ export class FakeHost {
   offered: Choice[][] = [];
   informed: string[] = [];
   asked: string[] = [];
+  /** The label of each question's OK button, undefined for the plain OK. */
+  acceptLabels: (string | undefined)[] = [];
   promptDefaults: string[] = [];
   downloads: { name: string; text: string }[] = [];
   languages = { preferred: ['en-US'] as string[], display: 'en-US' };
@@ -107,8 +109,9 @@ export class FakeHost {
           this.promptDefaults.push(defaultText ?? '');
           return this.prompts.length ? this.prompts.shift()! : null;
         },
-        confirm: async (message) => {
+        confirm: async (message, acceptLabel) => {
           this.asked.push(message);
+          this.acceptLabels.push(acceptLabel);
           return this.confirms.length ? this.confirms.shift()! : false;
         },
         choose: async (message, choices) => {
