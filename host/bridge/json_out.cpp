@@ -61,6 +61,10 @@ std::string to_json(const LaunchResult& result) {
         w.StartObject();
         key(w, "launched"); w.Bool(result.launched);
         key(w, "warning"); json_detail::text(w, result.warning);
+        if (!result.consentScheme.empty()) {
+            key(w, "consentScheme"); json_detail::text(w, result.consentScheme);
+            key(w, "handler"); json_detail::text(w, result.handler);
+        }
         w.EndObject();
     });
 }

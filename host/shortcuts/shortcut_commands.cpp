@@ -75,9 +75,11 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
                   if (!result) return fail(result.error());
                   return to_json(*result);
               });
-    table.add("launch_shortcut", {{"shortcutId", ArgType::Text}}, [store](Args& a) -> Result<std::string> {
-        return counted(*store, a.text(0), launch_shortcut(*store, a.text(0)));
-    });
+    // allowScheme: the scheme the user just allowed for this launch, or empty.
+    table.add("launch_shortcut", {{"shortcutId", ArgType::Text}, {"allowScheme", ArgType::Text}},
+              [store](Args& a) -> Result<std::string> {
+                  return counted(*store, a.text(0), launch_shortcut(*store, a.text(0), a.text(1)));
+              });
     table.add("open_target_folder", {{"shortcutId", ArgType::Text}}, [store](Args& a) -> Result<std::string> {
         auto done = open_target_folder(*store, a.text(0));
         if (!done) return fail(done.error());

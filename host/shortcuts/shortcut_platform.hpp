@@ -46,6 +46,10 @@ std::string system_code_page_to_utf8(std::string_view bytes);
 // case, without the colon).
 bool url_scheme_registered(const std::string& scheme);
 
+// The name of the program that opens addresses of this scheme, as the
+// desktop shows it; empty when it names none.
+std::string url_scheme_handler_name(const std::string& scheme);
+
 // Opens the address with the desktop's default handler for it; answers once
 // the system accepted the start. Error: the localized text.
 Status open_url(const std::string& url);

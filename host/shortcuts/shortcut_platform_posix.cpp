@@ -792,10 +792,13 @@ std::vector<std::string> start_menu_folders() {
 std::string system_code_page_to_utf8(std::string_view bytes) { return windows_1252_to_utf8(bytes); }
 
 bool url_scheme_registered(const std::string& scheme) {
-    GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
-    if (handler == nullptr) return false;
-    g_object_unref(handler);
-    return true;
+    return std::unique_ptr<GAppInfo, GObjectRelease>(g_app_info_get_default_for_uri_scheme(scheme.c_str())) != nullptr;
+}
+
+std::string url_scheme_handler_name(const std::string& scheme) {
+    const std::unique_ptr<GAppInfo, GObjectRelease> handler(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+    const char* name = handler ? g_app_info_get_display_name(handler.get()) : nullptr;
+    return name != nullptr && g_utf8_validate(name, -1, nullptr) ? std::string(name) : std::string();
 }
 
 Status open_url(const std::string& url) {

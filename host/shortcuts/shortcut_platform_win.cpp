@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <shobjidl.h>
 
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/system/environment.hpp"
 #include "host/system/os_error.hpp"
 #include "host/system/process.hpp"
+#include "host/system/utf.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
 #include "host/system/winrt_startup_task_win.hpp"
@@ -290,6 +292,37 @@ bool url_scheme_registered(const std::string& scheme) {
     if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, name->c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
     win::RegKey key(opened);
     return ::RegQueryValueExW(key.get(), L"URL Protocol", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+namespace {
+
+// One text of the scheme's association, or empty. Names and program paths
+// fit the buffer; a longer one is not cut but left out.
+std::wstring scheme_association(const std::wstring& scheme, ASSOCSTR what) {
+    std::vector<wchar_t> buffer(2048, L'\0');
+    DWORD units = static_cast<DWORD>(buffer.size());
+    if (FAILED(::AssocQueryStringW(ASSOCF_IS_PROTOCOL | ASSOCF_NOTRUNCATE, what, scheme.c_str(), nullptr,
+                                   buffer.data(), &units)))
+        return {};
+    const std::u16string text = buffer_text(buffer);
+    return std::wstring(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::string url_scheme_handler_name(const std::string& scheme) {
+    const std::optional<std::wstring> name = utf8_to_wide(scheme);
+    if (!name || name->empty()) return {};
+    // The name the shell shows for the program (its description), else the
+    // file name of the program the scheme's open command starts.
+    std::wstring shown = scheme_association(*name, ASSOCSTR_FRIENDLYAPPNAME);
+    if (shown.empty()) {
+        const std::wstring program = scheme_association(*name, ASSOCSTR_EXECUTABLE);
+        const std::size_t slash = program.find_last_of(L"\\/");
+        shown = slash == std::wstring::npos ? program : program.substr(slash + 1);
+    }
+    if (utf::holds_unpaired_surrogate(std::wstring_view(shown))) return {};
+    return wide_to_utf8(shown);
 }
 
 Status open_url(const std::string& url) {

@@ -49,6 +49,9 @@ std::string refused_address(const std::string& url) {
     return localize_with("err.url_scheme", utf::excerpt(url_scheme(url).value_or(url)));
 }
 
+// The refusal of a text that cannot be a URL, quoted in part.
+std::string invalid_address(const std::string& url) { return localize_with("err.url_invalid", utf::excerpt(url)); }
+
 // The reading of an Internet shortcut without its icon.
 Result<ShortcutInfo> read_url_shortcut_info(const std::string& path) {
     auto bytes = read_whole_file(path, kMaxUrlFileBytes);
@@ -57,6 +60,7 @@ Result<ShortcutInfo> read_url_shortcut_info(const std::string& path) {
                                       system_code_page_to_utf8);
     if (!shortcut) return fail(localize_with("err.read_shortcut", shortcut.error()));
     if (!url_launch_allowed(shortcut->url, url_scheme_registered)) return fail(refused_address(shortcut->url));
+    if (!url_for_handler(shortcut->url)) return fail(invalid_address(shortcut->url));
     return shortcut_info_from_url(path, *shortcut);
 }
 
@@ -160,20 +164,37 @@ Result<LaunchPlan> plan_launch(const StateStore& store, std::string_view shortcu
     return plan_launch(std::move(*record));
 }
 
-// An address goes to its scheme's handler, when it may be opened at all.
-Result<LaunchResult> launch_address(const std::string& url) {
-    if (!url_launch_allowed(url, url_scheme_registered)) return fail(refused_address(url));
-    auto opened = open_url(url);
+// An address goes to its scheme's handler only as a URL, and only when the
+// scheme may be opened: at once, or once the user allowed it.
+Result<LaunchResult> launch_address(const StateStore& store, const std::string& url, std::string_view allowed_once) {
+    const std::string scheme = url_scheme(url).value_or("");
+    auto state = store.load_state();
+    if (!state) return fail(state.error());
+    const SchemeConsent consent =
+        scheme_consent(scheme, state->settings.allowedSchemes, allowed_once, url_scheme_registered);
+    if (consent == SchemeConsent::Refused) return fail(refused_address(url));
+    // Checked before the user is asked: what cannot be opened is not offered.
+    const auto encoded = url_for_handler(url);
+    if (!encoded) return fail(invalid_address(url));
+    if (consent == SchemeConsent::NoHandler) return fail(localize_with("err.url_no_handler", scheme));
+    if (consent == SchemeConsent::Ask) {
+        LaunchResult ask;
+        ask.consentScheme = scheme;
+        ask.handler = url_scheme_handler_name(scheme);
+        return ask;
+    }
+    auto opened = open_url(*encoded);
     if (!opened) return fail(opened.error());
     return LaunchResult{true, ""};
 }
 
 }  // namespace
 
-Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id) {
+Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id,
+                                     std::string_view allowed_once) {
     auto record = store.find_shortcut(shortcut_id);
     if (!record) return fail(record.error());
-    if (is_address(record->targetPath)) return launch_address(record->targetPath);
+    if (is_address(record->targetPath)) return launch_address(store, record->targetPath, allowed_once);
     auto plan = plan_launch(std::move(*record));
     if (!plan) return fail(plan.error());
     auto started = launch_target(plan->record.targetPath, plan->record.arguments, plan->folder);

@@ -25,7 +25,12 @@ Result<std::string> desktop_entry_command_line(const std::string& path);
 Result<std::string> extract_icon_data_url(const std::string& icon_path, const std::string& target_path,
                                           std::int32_t icon_index);
 Result<DeleteResult> delete_shortcut_file(const std::string& path, const std::string& expected_path);
-Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id);
+// An address whose scheme needs the user's consent (scheme_consent) starts
+// nothing and answers its scheme and handler, unless the settings or
+// allowed_once (the scheme the user allowed for this launch, or empty)
+// allow it.
+Result<LaunchResult> launch_shortcut(const StateStore& store, std::string_view shortcut_id,
+                                     std::string_view allowed_once = {});
 // The same launch as administrator; launched is false when the user declined
 // the system's prompt.
 Result<LaunchResult> launch_shortcut_as_administrator(const StateStore& store, std::string_view shortcut_id);

@@ -67,6 +67,10 @@ struct Settings {
     // default, like the hot key. A value a later version added is kept as it
     // stands and written back; the page shows the system's theme for it.
     std::string theme = std::string(kDefaultTheme);
+    // The URL schemes whose addresses open without asking first, as the user
+    // allowed them ("Always allow steam: links"), in lower case, each once
+    // (allowed_schemes.hpp); optional and written only when not empty.
+    std::vector<std::string> allowedSchemes;
 
     bool operator==(const Settings&) const = default;
 };
@@ -129,6 +133,9 @@ struct SettingsView {
     std::string_view language = "system";
     std::string_view globalHotKey = kDefaultGlobalHotKey;
     std::string_view theme = kDefaultTheme;
+    // Checked to be schemes, which no escape can stand for: each stands as
+    // written, and written has no bit for them.
+    std::vector<std::string_view> allowedSchemes;
     std::uint32_t written = 0;
 };
 
@@ -185,6 +192,11 @@ struct DeleteResult {
 struct LaunchResult {
     bool launched = false;
     std::string warning;
+    // Set when nothing was started because the address's scheme (lower case)
+    // opens only once the user allowed it; handler names the program that
+    // would open it (empty when the system names none). Written only then.
+    std::string consentScheme;
+    std::string handler;
 };
 
 struct DockResult {

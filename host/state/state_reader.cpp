@@ -7,6 +7,7 @@
 
 #include <rapidjson/reader.h>
 
+#include "host/state/allowed_schemes.hpp"
 #include "host/system/utf.hpp"
 
 namespace velkaro {
@@ -33,11 +34,12 @@ constexpr std::array<MemberDef, 18> kShortcutMembers{{
 constexpr std::array<MemberDef, 5> kGroupMembers{{
     {"id", T::Text}, {"name", T::Text}, {"sortOrder", T::Int32}, {"createdAt", T::Text}, {"updatedAt", T::Text}}};
 
-constexpr std::array<MemberDef, 13> kSettingsMembers{{
+constexpr std::array<MemberDef, 14> kSettingsMembers{{
     {"autoDeleteDesktopShortcut", T::Boolean}, {"autoHideWhenDocked", T::Boolean}, {"alwaysOnTop", T::Boolean},
     {"launchAtStartup", T::Boolean}, {"hideAfterLaunch", T::Boolean}, {"showGroupBar", T::Boolean},
     {"dockPosition", T::Text}, {"isPinned", T::Boolean}, {"windowWidth", T::Int32}, {"windowHeight", T::Int32},
-    {"language", T::Text, true}, {"globalHotKey", T::Text, true}, {"theme", T::Text, true}}};
+    {"language", T::Text, true}, {"globalHotKey", T::Text, true}, {"theme", T::Text, true},
+    {"allowedSchemes", T::List, true}}};
 
 constexpr int kIconDataUrl = 8;
 
@@ -98,6 +100,7 @@ std::string BasicStateReader<State>::path_of(std::size_t depth) const {
             case Kind::ShortcutList: path = "shortcuts"; break;
             case Kind::GroupList: path = "groups"; break;
             case Kind::Settings: path = "settings"; break;
+            case Kind::SchemeList: path += ".allowedSchemes"; break;
             case Kind::Shortcut:
             case Kind::Group: path += "[" + std::to_string(stack_[i - 1].index) + "]"; break;
             default: break;
@@ -140,13 +143,13 @@ bool BasicStateReader<State>::value_event(ValueType found, std::string_view lite
 
     // The path is spelled out only for an error: building it for every value
     // would cost more than the reading itself.
-    const bool in_list = f.kind == Kind::ShortcutList || f.kind == Kind::GroupList;
+    const bool in_list = is_list(f.kind);
     auto where = [&] {
         return in_list ? path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]" : member_path(f, f.pending);
     };
     ValueType wanted;
     if (in_list) {
-        wanted = ValueType::Object;
+        wanted = f.kind == Kind::SchemeList ? ValueType::Text : ValueType::Object;
     } else {
         if (f.pending == -2) {  // an ignored member: its value, whatever it is, is dropped
             f.pending = -1;
@@ -190,11 +193,11 @@ bool BasicStateReader<State>::Null() {
     }
     if (stack_.empty()) return refuse("the document must be an object");
     Frame& f = stack_.back();
-    std::string where = (f.kind == Kind::ShortcutList || f.kind == Kind::GroupList)
-                            ? path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]"
-                            : member_path(f, f.pending);
-    ValueType wanted = (f.kind == Kind::ShortcutList || f.kind == Kind::GroupList) ? ValueType::Object
-                                                                                    : expected_type(f, f.pending);
+    std::string where = is_list(f.kind) ? path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]"
+                                        : member_path(f, f.pending);
+    ValueType wanted = f.kind == Kind::SchemeList ? ValueType::Text
+                       : is_list(f.kind)          ? ValueType::Object
+                                                  : expected_type(f, f.pending);
     return refuse(where + ": expected " + std::string(type_phrase(static_cast<T>(static_cast<int>(wanted)))) +
                   ", found null");
 }
@@ -228,7 +231,7 @@ bool BasicStateReader<State>::String(const char* text, unsigned length, bool, st
         std::string where;
         if (!stack_.empty()) {
             const Frame& f = stack_.back();
-            const bool in_list = f.kind == Kind::ShortcutList || f.kind == Kind::GroupList;
+            const bool in_list = is_list(f.kind);
             where = in_list ? path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]"
                     : f.pending >= 0 && f.kind != Kind::Skip ? member_path(f, f.pending)
                                                              : path_of(stack_.size() - 1);
@@ -265,10 +268,11 @@ bool BasicStateReader<State>::open_container(Frame& f, bool) {
     else if (f.kind == Kind::GroupList) next = Kind::Group;
     else if (f.kind == Kind::Root && f.pending == 0) next = Kind::ShortcutList;
     else if (f.kind == Kind::Root && f.pending == 1) next = Kind::GroupList;
-    else next = Kind::Settings;
+    else if (f.kind == Kind::Root) next = Kind::Settings;
+    else next = Kind::SchemeList;  // the settings' only list
     if (f.kind == Kind::ShortcutList) out_.shortcuts.emplace_back();
     if (f.kind == Kind::GroupList) out_.groups.emplace_back();
-    if (f.kind == Kind::Root && f.pending >= 0) {
+    if ((f.kind == Kind::Root || f.kind == Kind::Settings) && f.pending >= 0) {
         f.seen |= 1u << f.pending;
         f.pending = -1;
     }
@@ -315,6 +319,7 @@ bool BasicStateReader<State>::Key(const char* text, unsigned length, bool, bool 
 template <class State>
 bool BasicStateReader<State>::set_text(Frame& f, std::string_view text) {
     using Text = decltype(out_.settings.theme);
+    if (f.kind == Kind::SchemeList) return add_scheme(f, text);
     Text value(text);
     const int m = f.pending;
     f.seen |= 1u << m;
@@ -349,6 +354,25 @@ bool BasicStateReader<State>::set_text(Frame& f, std::string_view text) {
     } else {
         (m == 6 ? out_.settings.dockPosition : out_.settings.language) = std::move(value);
     }
+    return true;
+}
+
+template <class State>
+bool BasicStateReader<State>::add_scheme(Frame& f, std::string_view scheme) {
+    // The text as it stands or decoded: a scheme holds no character an
+    // escape stands for, so a text with one is refused either way, in the
+    // same words.
+    auto& schemes = out_.settings.allowedSchemes;
+    const std::string where = path_of(stack_.size() - 1) + "[" + std::to_string(f.index) + "]";
+    if (schemes.size() >= kMaxAllowedSchemes)
+        return refuse(path_of(stack_.size() - 1) + ": more than " + std::to_string(kMaxAllowedSchemes) + " schemes");
+    if (!is_stored_scheme(scheme))
+        return refuse(where + ": not a URL scheme in lower case (a letter, then letters, digits, '+', '-' or '.', " +
+                      "at most " + std::to_string(kMaxSchemeLength) + " characters)");
+    for (const auto& kept : schemes)
+        if (kept == scheme) return refuse(where + ": \"" + std::string(scheme) + "\" is listed twice");
+    schemes.emplace_back(scheme);
+    ++f.index;
     return true;
 }
 
@@ -488,11 +512,20 @@ AppStateData& StateArgument::whole() {
         }
         const SettingsView& s = view->settings;
         auto text = [&](std::string_view t, int m) { return decoded(t, s.written, m); };
-        state.settings = Settings{s.autoDeleteDesktopShortcut, s.autoHideWhenDocked, s.alwaysOnTop,
-                                  s.launchAtStartup,           s.hideAfterLaunch,    s.showGroupBar,
-                                  text(s.dockPosition, 6),     s.isPinned,           s.windowWidth,
-                                  s.windowHeight,              text(s.language, 10), text(s.globalHotKey, 11),
-                                  text(s.theme, 12)};
+        state.settings = Settings{s.autoDeleteDesktopShortcut,
+                                  s.autoHideWhenDocked,
+                                  s.alwaysOnTop,
+                                  s.launchAtStartup,
+                                  s.hideAfterLaunch,
+                                  s.showGroupBar,
+                                  text(s.dockPosition, 6),
+                                  s.isPinned,
+                                  s.windowWidth,
+                                  s.windowHeight,
+                                  text(s.language, 10),
+                                  text(s.globalHotKey, 11),
+                                  text(s.theme, 12),
+                                  {s.allowedSchemes.begin(), s.allowedSchemes.end()}};
         view.reset();
     }
     for (std::size_t i = 0; i < iconTexts.size() && i < state.shortcuts.size(); ++i)

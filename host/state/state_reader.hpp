@@ -1,8 +1,9 @@
 #pragma once
 // A streaming reader that turns JSON events into one state by the state
 // file's reading rules: members in any order, every member required
-// (but iconDataUrl, language, globalHotKey and theme), unknown members ignored, duplicates, wrong
-// types, null, fractions and values outside the 32-bit range refused. It is
+// (but iconDataUrl, language, globalHotKey, theme and allowedSchemes), unknown members ignored, duplicates, wrong
+// types, null, fractions, values outside the 32-bit range and allowed
+// schemes that break their rule (allowed_schemes.hpp) refused. It is
 // fed by a parser (the state file) or by the bridge (the save argument), and
 // never builds a document tree, so a large state is read in one pass.
 // State: AppStateData, or StateView when every text it is handed stays where
@@ -58,7 +59,10 @@ public:
     bool error_at_key() const { return error_at_key_; }
 
 private:
-    enum class Kind { Root, ShortcutList, GroupList, Shortcut, Group, Settings, Skip };
+    enum class Kind { Root, ShortcutList, GroupList, Shortcut, Group, Settings, Skip, SchemeList };
+    static bool is_list(Kind kind) {
+        return kind == Kind::ShortcutList || kind == Kind::GroupList || kind == Kind::SchemeList;
+    }
     struct Frame {
         Kind kind;
         std::size_t index = 0;      // element index in a list
@@ -74,6 +78,7 @@ private:
     enum class ValueType { Text, Boolean, Int32, List, Object };
     bool value_event(ValueType found, std::string_view literal = {}, std::string_view text = {}, bool flag = false);
     bool set_text(Frame& f, std::string_view text);
+    bool add_scheme(Frame& f, std::string_view scheme);
     bool set_bool(Frame& f, bool value);
     bool set_int(Frame& f, std::int32_t value);
     bool open_container(Frame& f, bool is_object);

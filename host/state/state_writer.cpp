@@ -59,6 +59,7 @@ std::size_t estimated_size(const AppStateData& state) {
                 r.createdAt.size() + r.updatedAt.size();
     }
     for (const GroupRecord& g : state.groups) size += 160 + g.id.size() + g.name.size() + g.createdAt.size() + g.updatedAt.size();
+    for (const std::string& scheme : state.settings.allowedSchemes) size += 8 + scheme.size();
     return size + state.settings.dockPosition.size() + state.settings.language.size() +
            state.settings.globalHotKey.size() + state.settings.theme.size();
 }
@@ -116,6 +117,16 @@ public:
     void text(std::string_view key, std::string_view s, bool as_written = false) {
         if (as_written) return unescaped_text(key, s);
         name(key, true);
+        escaped(s);
+    }
+    // A text that is an element of a list.
+    void element_text(std::string_view s) {
+        element();
+        out_.push_back('"');
+        escaped(s);
+    }
+    // s and its closing quote.
+    void escaped(std::string_view s) {
         const char* p = s.data();
         std::size_t left = s.size();
         while (left > 0) {
@@ -243,6 +254,12 @@ void write(TextWriter& w, const State& state, std::span<const std::string_view> 
     w.text("language", s.language, as_written(s, 10));
     if (s.globalHotKey != kDefaultGlobalHotKey) w.text("globalHotKey", s.globalHotKey, as_written(s, 11));
     if (s.theme != kDefaultTheme) w.text("theme", s.theme, as_written(s, 12));
+    if (!s.allowedSchemes.empty()) {
+        w.name("allowedSchemes");
+        w.open('[');
+        for (const auto& scheme : s.allowedSchemes) w.element_text(scheme);
+        w.close(']');
+    }
     w.close('}');
     w.close('}');
 }

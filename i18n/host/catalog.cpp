@@ -76,6 +76,17 @@ constexpr Entry kCatalog[] = {
       "Por seguridad, no se abren direcciones de este tipo: {0}",
       "Por segurança, endereços deste tipo não são abertos: {0}",
       "Адреса такого вида не открываются из соображений безопасности: {0}"}},
+    {"err.url_invalid",
+     {"这不是有效的网址：{0}", "這不是有效的網址：{0}", "This is not a valid web address: {0}",
+      "有効なアドレスではありません: {0}", "올바른 주소가 아닙니다: {0}", "Dies ist keine gültige Adresse: {0}",
+      "Ce n’est pas une adresse valide : {0}", "No es una dirección válida: {0}",
+      "Este não é um endereço válido: {0}", "Это не действительный адрес: {0}"}},
+    {"err.url_no_handler",
+     {"此计算机上没有程序可以打开 {0}: 链接", "這部電腦上沒有程式可以開啟 {0}: 連結",
+      "No program on this computer opens {0}: links", "このコンピューターには {0}: リンクを開くプログラムがありません",
+      "이 컴퓨터에는 {0}: 링크를 여는 프로그램이 없습니다", "Kein Programm auf diesem Computer öffnet {0}:-Links",
+      "Aucun programme de cet ordinateur n’ouvre les liens {0}:", "Ningún programa de este equipo abre enlaces {0}:",
+      "Nenhum programa deste computador abre links {0}:", "На этом компьютере нет программы для ссылок {0}:"}},
     {"err.delete_path_mismatch",
      {"要删除的路径与导入时记录的快捷方式路径不一致", "要刪除的路徑與匯入時記錄的捷徑路徑不一致",
       "The path to delete does not match the shortcut path recorded at import",
@@ -287,7 +298,7 @@ constexpr Entry kCatalog[] = {
 };
 
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
-static_assert(kEntryCount == 38);
+static_assert(kEntryCount == 40);
 
 // Read once per lookup; written only by normalize_language on the host thread.
 std::size_t g_current_language = kFallbackLanguage;

@@ -129,4 +129,12 @@ export const deDE = defineDictionary({
   'msg.added': 'Hinzugefügt: {count}',
   'msg.addedSomeFailed': 'Hinzugefügt: {count}. Nicht lesbar: {failed} ({error})',
   'msg.notAddable': 'Die Verknüpfung nennt weder Programm noch Adresse',
+  'consent.question': '„{name}“ öffnet einen {scheme}:-Link mit {handler}. Öffnen?',
+  'consent.questionNoHandler': '„{name}“ öffnet einen {scheme}:-Link mit dem dafür eingerichteten Programm. Öffnen?',
+  'consent.always': '{scheme}:-Links immer erlauben',
+  'consent.open': 'Öffnen',
+  'settings.allowedSchemes': 'Links, die ohne Nachfrage geöffnet werden',
+  'settings.allowedSchemesNone': 'Noch keine',
+  'settings.removeScheme': 'Entfernen',
+  'settings.removeSchemeLabel': '{scheme}:-Links entfernen',
 });

@@ -129,4 +129,12 @@ export const enUS = defineDictionary({
   'msg.added': 'Added: {count}',
   'msg.addedSomeFailed': 'Added: {count}. Could not be read: {failed} ({error})',
   'msg.notAddable': 'The shortcut names no program or address',
+  'consent.question': '"{name}" opens a {scheme}: link with {handler}. Open it?',
+  'consent.questionNoHandler': '"{name}" opens a {scheme}: link with the program set up for it. Open it?',
+  'consent.always': 'Always allow {scheme}: links',
+  'consent.open': 'Open',
+  'settings.allowedSchemes': 'Links that open without asking',
+  'settings.allowedSchemesNone': 'None yet',
+  'settings.removeScheme': 'Remove',
+  'settings.removeSchemeLabel': 'Remove {scheme}: links',
 });

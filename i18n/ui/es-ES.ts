@@ -129,4 +129,12 @@ export const esES = defineDictionary({
   'msg.added': 'Añadidas: {count}',
   'msg.addedSomeFailed': 'Añadidas: {count}. No se pudieron leer: {failed} ({error})',
   'msg.notAddable': 'El acceso directo no indica ningún programa ni dirección',
+  'consent.question': '«{name}» abre un enlace {scheme}: con {handler}. ¿Abrirlo?',
+  'consent.questionNoHandler': '«{name}» abre un enlace {scheme}: con el programa configurado para ello. ¿Abrirlo?',
+  'consent.always': 'Permitir siempre los enlaces {scheme}:',
+  'consent.open': 'Abrir',
+  'settings.allowedSchemes': 'Enlaces que se abren sin preguntar',
+  'settings.allowedSchemesNone': 'Ninguno por ahora',
+  'settings.removeScheme': 'Quitar',
+  'settings.removeSchemeLabel': 'Quitar los enlaces {scheme}:',
 });

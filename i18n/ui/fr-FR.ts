@@ -129,4 +129,12 @@ export const frFR = defineDictionary({
   'msg.added': 'Ajoutées : {count}',
   'msg.addedSomeFailed': 'Ajoutées : {count}. Illisibles : {failed} ({error})',
   'msg.notAddable': 'Le raccourci n’indique ni programme ni adresse',
+  'consent.question': '« {name} » ouvre un lien {scheme}: avec {handler}. L’ouvrir ?',
+  'consent.questionNoHandler': '« {name} » ouvre un lien {scheme}: avec le programme prévu pour cela. L’ouvrir ?',
+  'consent.always': 'Toujours autoriser les liens {scheme}:',
+  'consent.open': 'Ouvrir',
+  'settings.allowedSchemes': 'Liens ouverts sans demander',
+  'settings.allowedSchemesNone': 'Aucun pour l’instant',
+  'settings.removeScheme': 'Retirer',
+  'settings.removeSchemeLabel': 'Retirer les liens {scheme}:',
 });

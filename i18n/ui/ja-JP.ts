@@ -129,4 +129,12 @@ export const jaJP = defineDictionary({
   'msg.added': '追加しました: {count}',
   'msg.addedSomeFailed': '追加しました: {count}。読み取れなかったもの: {failed} ({error})',
   'msg.notAddable': 'このショートカットにはプログラムもアドレスも指定されていません',
+  'consent.question': '「{name}」は {scheme}: リンクを {handler} で開きます。開きますか？',
+  'consent.questionNoHandler': '「{name}」は {scheme}: リンクを設定済みのプログラムで開きます。開きますか？',
+  'consent.always': '{scheme}: リンクを常に許可する',
+  'consent.open': '開く',
+  'settings.allowedSchemes': '確認せずに開くリンク',
+  'settings.allowedSchemesNone': 'まだありません',
+  'settings.removeScheme': '削除',
+  'settings.removeSchemeLabel': '{scheme}: リンクを削除',
 });

@@ -129,4 +129,12 @@ export const koKR = defineDictionary({
   'msg.added': '추가됨: {count}',
   'msg.addedSomeFailed': '추가됨: {count}. 읽을 수 없음: {failed} ({error})',
   'msg.notAddable': '바로 가기에 프로그램이나 주소가 지정되어 있지 않습니다',
+  'consent.question': '"{name}"이(가) {handler}(으)로 {scheme}: 링크를 엽니다. 열까요?',
+  'consent.questionNoHandler': '"{name}"이(가) 설정된 프로그램으로 {scheme}: 링크를 엽니다. 열까요?',
+  'consent.always': '{scheme}: 링크 항상 허용',
+  'consent.open': '열기',
+  'settings.allowedSchemes': '묻지 않고 여는 링크',
+  'settings.allowedSchemesNone': '아직 없음',
+  'settings.removeScheme': '제거',
+  'settings.removeSchemeLabel': '{scheme}: 링크 제거',
 });

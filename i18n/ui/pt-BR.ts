@@ -129,4 +129,12 @@ export const ptBR = defineDictionary({
   'msg.added': 'Adicionados: {count}',
   'msg.addedSomeFailed': 'Adicionados: {count}. Não foi possível ler: {failed} ({error})',
   'msg.notAddable': 'O atalho não indica nenhum programa nem endereço',
+  'consent.question': '"{name}" abre um link {scheme}: com {handler}. Abrir?',
+  'consent.questionNoHandler': '"{name}" abre um link {scheme}: com o programa configurado para isso. Abrir?',
+  'consent.always': 'Sempre permitir links {scheme}:',
+  'consent.open': 'Abrir',
+  'settings.allowedSchemes': 'Links abertos sem perguntar',
+  'settings.allowedSchemesNone': 'Nenhum ainda',
+  'settings.removeScheme': 'Remover',
+  'settings.removeSchemeLabel': 'Remover links {scheme}:',
 });

@@ -129,4 +129,12 @@ export const ruRU = defineDictionary({
   'msg.added': 'Добавлено: {count}',
   'msg.addedSomeFailed': 'Добавлено: {count}. Не удалось прочитать: {failed} ({error})',
   'msg.notAddable': 'Ярлык не указывает ни программу, ни адрес',
+  'consent.question': '«{name}» открывает ссылку {scheme}: в программе {handler}. Открыть?',
+  'consent.questionNoHandler': '«{name}» открывает ссылку {scheme}: в назначенной для неё программе. Открыть?',
+  'consent.always': 'Всегда разрешать ссылки {scheme}:',
+  'consent.open': 'Открыть',
+  'settings.allowedSchemes': 'Ссылки, открываемые без вопроса',
+  'settings.allowedSchemesNone': 'Пока нет',
+  'settings.removeScheme': 'Удалить',
+  'settings.removeSchemeLabel': 'Удалить ссылки {scheme}:',
 });

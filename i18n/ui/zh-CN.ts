@@ -129,4 +129,12 @@ export const zhCN = {
   'msg.added': '已添加：{count}',
   'msg.addedSomeFailed': '已添加：{count}。无法读取：{failed}（{error}）',
   'msg.notAddable': '该快捷方式未指定程序或地址',
+  'consent.question': '“{name}”要用 {handler} 打开 {scheme}: 链接。要打开吗？',
+  'consent.questionNoHandler': '“{name}”要用为其设置的程序打开 {scheme}: 链接。要打开吗？',
+  'consent.always': '始终允许 {scheme}: 链接',
+  'consent.open': '打开',
+  'settings.allowedSchemes': '无需询问即可打开的链接',
+  'settings.allowedSchemesNone': '暂无',
+  'settings.removeScheme': '移除',
+  'settings.removeSchemeLabel': '移除 {scheme}: 链接',
 } as const;

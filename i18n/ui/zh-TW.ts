@@ -129,4 +129,12 @@ export const zhTW = defineDictionary({
   'msg.added': '已新增：{count}',
   'msg.addedSomeFailed': '已新增：{count}。無法讀取：{failed}（{error}）',
   'msg.notAddable': '此捷徑未指定程式或位址',
+  'consent.question': '「{name}」要用 {handler} 開啟 {scheme}: 連結。要開啟嗎？',
+  'consent.questionNoHandler': '「{name}」要用為其設定的程式開啟 {scheme}: 連結。要開啟嗎？',
+  'consent.always': '一律允許 {scheme}: 連結',
+  'consent.open': '開啟',
+  'settings.allowedSchemes': '無需詢問即可開啟的連結',
+  'settings.allowedSchemesNone': '尚無',
+  'settings.removeScheme': '移除',
+  'settings.removeSchemeLabel': '移除 {scheme}: 連結',
 });

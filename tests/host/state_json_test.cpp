@@ -388,6 +388,78 @@ TEST(StateFileTheme, WrittenOnlyWhenItIsNotTheDefaultAndKeptWhenUnknown) {
     }
 }
 
+TEST(StateFileAllowedSchemes, WrittenOnlyWhenNotEmptyAndReadBackAsTheyWere) {
+    // A library where nothing was allowed keeps its bytes.
+    const std::string today = write_state_document(sample_state());
+    EXPECT_EQ(today.find("allowedSchemes"), std::string::npos);
+    auto spelt = parse_state_document(replace(today, "\"language\": \"system\"",
+                                              "\"language\": \"system\",\n    \"allowedSchemes\": []"));
+    ASSERT_TRUE(spelt) << spelt.error();
+    EXPECT_TRUE(spelt->settings.allowedSchemes.empty());
+    EXPECT_EQ(write_state_document(*spelt), today);
+
+    // The schemes go last, in the order allowed, in the layout the page's
+    // export writes too; the file reads back to the same bytes.
+    AppStateData state = sample_state();
+    state.settings.theme = "dark";
+    state.settings.allowedSchemes = {"steam", "com.epicgames.launcher", "battlenet", "a+b-c.9"};
+    const std::string text = write_state_document(state);
+    EXPECT_NE(text.find("\"theme\": \"dark\",\n    \"allowedSchemes\": [\n      \"steam\",\n      "
+                        "\"com.epicgames.launcher\",\n      \"battlenet\",\n      \"a+b-c.9\"\n    ]\n  }\n}"),
+              std::string::npos)
+        << text;
+    for (const std::string& layout : {text, write_state_json(state, JsonLayout::Compact)}) {
+        auto back = parse_state_document(layout);
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(*back, state);
+        EXPECT_EQ(write_state_document(*back), text);
+    }
+}
+
+TEST(StateFileAllowedSchemes, RefusesWhatNoLaunchWouldMatch) {
+    const std::string valid = document(kEntry);
+    auto with = [&](const std::string& list) {
+        return replace(valid, R"("language":"system")", R"("language":"system","allowedSchemes":)" + list);
+    };
+    std::string many = "[";
+    for (int i = 0; i <= 100; ++i) many += (i ? ",\"s" : "\"s") + std::to_string(i) + "\"";
+    const std::string not_scheme = "not a URL scheme in lower case";
+    const std::pair<std::string, std::string> cases[] = {
+        {with(R"(["Steam"])"), "settings.allowedSchemes[0]: " + not_scheme},
+        {with(R"(["steam","steam:"])"), "settings.allowedSchemes[1]: " + not_scheme},
+        {with(R"(["steam",""])"), "settings.allowedSchemes[1]: " + not_scheme},
+        {with(R"(["s"])"), "settings.allowedSchemes[0]: " + not_scheme},
+        {with(R"(["1steam"])"), "settings.allowedSchemes[0]: " + not_scheme},
+        {with(R"(["st am"])"), "settings.allowedSchemes[0]: " + not_scheme},
+        {with(R"(["st\nam"])"), "settings.allowedSchemes[0]: " + not_scheme},
+        {with("[\"" + std::string(65, 'a') + "\"]"), "settings.allowedSchemes[0]: " + not_scheme},
+        {with(R"(["steam","battlenet","steam"])"), R"(settings.allowedSchemes[2]: "steam" is listed twice)"},
+        {with(R"(["st\u0065am","steam"])"), R"(settings.allowedSchemes[1]: "steam" is listed twice)"},
+        {with(many), "settings.allowedSchemes: more than 100 schemes"},
+        {with(R"("steam")"), "settings.allowedSchemes: expected a list, found text"},
+        {with("null"), "settings.allowedSchemes: expected a list, found null"},
+        {with(R"([1])"), "settings.allowedSchemes[0]: expected text, found a number"},
+        {with(R"(["steam",null])"), "settings.allowedSchemes[1]: expected text, found null"},
+        {with(R"([["steam"]])"), "settings.allowedSchemes[0]: expected text, found a list"},
+        {with(R"([{}])"), "settings.allowedSchemes[0]: expected text, found an object"},
+        {with(R"(["\udc00"])"), R"(settings.allowedSchemes[0]: unpaired surrogate \udc00)"},
+        {replace(with(R"([])"), R"("language")", R"("allowedSchemes":[],"language")"), R"(duplicate member "allowedSchemes")"},
+    };
+    for (const auto& [text, error] : cases) {
+        auto result = parse_state_document(text);
+        ASSERT_FALSE(result) << text;
+        EXPECT_NE(result.error().find(error), std::string::npos) << result.error();
+    }
+    // A hundred is the most, and an escape that spells a scheme is that scheme.
+    std::string hundred = many.substr(0, many.rfind(','));
+    auto read = parse_state_document(with(hundred + "]"));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->settings.allowedSchemes.size(), 100u);
+    auto escaped = parse_state_document(with(R"(["st\u0065am"])"));
+    ASSERT_TRUE(escaped) << escaped.error();
+    EXPECT_EQ(escaped->settings.allowedSchemes, std::vector<std::string>{"steam"});
+}
+
 TEST(StateReader, APairedSurrogateIsACharacter) {
     auto read = parse_state_document(replace(document(kEntry), R"("remark":"")", R"("remark":"\ud83d\ude00")"));
     ASSERT_TRUE(read) << read.error();

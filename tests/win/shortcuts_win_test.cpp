@@ -22,6 +22,7 @@
 #include "host/system/process.hpp"
 #include "host/system/remove_file.hpp"
 #include "host/system/utf16_win.hpp"
+#include "host/state/state_file.hpp"
 #include "host/system/win_handles.hpp"
 #include "i18n/host/catalog.hpp"
 #include "tests/win/win_test_folder.hpp"
@@ -295,6 +296,81 @@ TEST_F(ShortcutsWin, TheStartMenuListsTheLinksOfTheUsersProgramsFolder) {
     EXPECT_EQ(mine[0].arguments, "/x \xC3\xA9");
     EXPECT_EQ(mine[1].name, "Site");
     EXPECT_EQ(mine[1].targetPath, "https://example.com/");
+}
+
+// A URL scheme of the test's own whose handler is the recording program,
+// registered as Windows keeps one: a class key with "URL Protocol" and the
+// open command "program" "%1"; taken away again at the end.
+class SchemeHandler {
+public:
+    SchemeHandler() : scheme_(L"velkaro-test-" + std::to_wstring(::GetCurrentProcessId())) {
+        wchar_t self[MAX_PATH] = {};
+        const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring folder(self, n);
+        folder.resize(folder.find_last_of(L'\\'));
+        program_ = folder + L"\\e2e\\velkaro_e2e_recorder.exe";
+        set(L"", nullptr, L"URL:Velkaro test");
+        set(L"", L"URL Protocol", L"");
+        set(L"\\shell\\open\\command", nullptr, L"\"" + program_ + L"\" \"%1\"");
+    }
+    ~SchemeHandler() { ::RegDeleteTreeW(HKEY_CLASSES_ROOT, scheme_.c_str()); }
+    std::string scheme() const { return wide_to_utf8(scheme_); }
+
+private:
+    void set(const std::wstring& under, const wchar_t* name, const std::wstring& value) {
+        HKEY opened = nullptr;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CLASSES_ROOT, (scheme_ + under).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                    &opened, nullptr),
+                  ERROR_SUCCESS);
+        win::RegKey key(opened);
+        ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    std::wstring scheme_;
+    std::wstring program_;
+};
+
+TEST_F(ShortcutsWin, ASchemesProgramIsNamedAsTheShellNamesIt) {
+    SchemeHandler handler;
+    ASSERT_TRUE(url_scheme_registered(handler.scheme()));
+    // The recording program's version resource describes it as "Velkaro".
+    EXPECT_EQ(url_scheme_handler_name(handler.scheme()), "Velkaro");
+    EXPECT_EQ(url_scheme_handler_name("velkaro-none-such"), "");
+}
+
+TEST_F(ShortcutsWin, AnAddressReachesItsHandlerAsOneUrl) {
+    SchemeHandler handler;
+    const std::string record = join_path(root.path(), "record.txt");
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"VELKARO_RECORD_FILE", wide(record).c_str()));
+    StateStore store([this]() -> Result<std::string> { return root.path(); });
+    AppStateData state = default_state();
+    ShortcutRecord game;
+    game.id = "game";
+    game.targetPath = handler.scheme() + ":run/1\" --flag \"x \xC3\xA9";
+    state.shortcuts.push_back(game);
+    ASSERT_TRUE(store.save_state(state));
+
+    // Not allowed yet: nothing starts, the program is named.
+    auto asked = launch_shortcut(store, "game");
+    ASSERT_TRUE(asked) << asked.error();
+    EXPECT_FALSE(asked->launched);
+    EXPECT_EQ(asked->consentScheme, handler.scheme());
+    EXPECT_EQ(asked->handler, "Velkaro");
+
+    // Allowed: the handler gets one argument, the address encoded.
+    auto opened = launch_shortcut(store, "game", handler.scheme());
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_TRUE(opened->launched);
+    std::string text;
+    for (int i = 0; i < 200 && text.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = read_whole_file(record).value_or("");
+    }
+    ::SetEnvironmentVariableW(L"VELKARO_RECORD_FILE", nullptr);
+    const std::size_t first_line = text.find('\n');
+    ASSERT_NE(first_line, std::string::npos) << text;
+    EXPECT_EQ(text.substr(first_line + 1), handler.scheme() + ":run/1%22%20--flag%20%22x%20%C3%A9\n");
 }
 
 TEST(ShortcutsWinElevation, ADeclinedPromptIsNoFailure) {

@@ -740,25 +740,98 @@ TEST_F(StoreFixture, LaunchAsAdministratorChecksTheEntryThenRefuses) {
     }
 }
 
-TEST_F(StoreFixture, AddressesGoToTheirHandlerWhenTheirSchemeIsAllowed) {
+TEST_F(StoreFixture, AddressesGoToTheirHandlerOnlyAsAUrl) {
     const std::string record = record_of("xdg-open");
     test::ScopedEnv path("PATH", fake_tool("xdg-open", 0));
     // No handler is registered for the made-up scheme in this session.
-    save({entry("web", "https://example.com/a b?c=\"d\"", "--ignored", dir.file("gone")),
+    save({entry("web", "https://example.com/a b?c=\"d\" --new-window&e=%41 ", "--ignored", dir.file("gone")),
+          entry("mail", "mailto:x@example.com?subject=caf\xC3\xA9", "", ""),
           entry("file", "file:///usr/bin/xterm", "", ""), entry("unknown", "velkaro-none-such://x", "", ""),
           entry("script", "javascript:alert(1)", "", "")});
-    auto r = launch_shortcut(store, "web");
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_TRUE(r->launched);
-    EXPECT_EQ(r->warning, "");
-    EXPECT_EQ(wait_for_record(record), std::vector<std::string>{"https://example.com/a b?c=\"d\""});
-    for (const auto& [id, scheme] : {std::pair{"file", "file"}, std::pair{"unknown", "velkaro-none-such"},
-                                     std::pair{"script", "javascript"}}) {
+    for (const auto& [id, opened] : {std::pair{"web", "https://example.com/a%20b?c=%22d%22%20--new-window&e=%41"},
+                                     std::pair{"mail", "mailto:x@example.com?subject=caf%C3%A9"}}) {
         std::filesystem::remove(record);
-        auto refused = launch_shortcut(store, id);
-        ASSERT_FALSE(refused) << id;
-        EXPECT_EQ(refused.error(), localize_with("err.url_scheme", scheme));
+        auto r = launch_shortcut(store, id);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_TRUE(r->launched);
+        EXPECT_EQ(r->warning, "");
+        EXPECT_EQ(r->consentScheme, "");
+        EXPECT_EQ(wait_for_record(record), std::vector<std::string>{opened});
     }
+    const std::pair<const char*, std::string> refused[] = {
+        {"file", localize_with("err.url_scheme", "file")},
+        {"unknown", localize_with("err.url_no_handler", "velkaro-none-such")},
+        {"script", localize_with("err.url_scheme", "javascript")},
+    };
+    for (const auto& [id, error] : refused) {
+        std::filesystem::remove(record);
+        auto r = launch_shortcut(store, id);
+        ASSERT_FALSE(r) << id;
+        EXPECT_EQ(r.error(), error);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(test::exists(record));
+}
+
+// The desktop's handlers are read from the XDG folders once a process first
+// asks; each test runs in a process of its own, so these are the only ones.
+TEST_F(StoreFixture, OtherSchemesOpenOnceTheUserAllowedThem) {
+    std::filesystem::create_directories(dir.file("data/applications"));
+    test::write_text(dir.file("data/applications/velkaro-game.desktop"),
+                     "[Desktop Entry]\nType=Application\nName=Game Launcher\nExec=/bin/true %u\n"
+                     "MimeType=x-scheme-handler/velkaro-game;x-scheme-handler/file;\n");
+    // Where a launcher's installer makes itself its scheme's handler.
+    std::filesystem::create_directories(dir.file("config"));
+    test::write_text(dir.file("config/mimeapps.list"), "[Default Applications]\n"
+                                                      "x-scheme-handler/velkaro-game=velkaro-game.desktop\n"
+                                                      "x-scheme-handler/file=velkaro-game.desktop\n");
+    test::ScopedEnv data("XDG_DATA_HOME", dir.file("data"));
+    test::ScopedEnv data_dirs("XDG_DATA_DIRS", dir.file("none"));
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.file("config"));
+    test::ScopedEnv config_dirs("XDG_CONFIG_DIRS", dir.file("none"));
+    const std::string record = record_of("xdg-open");
+    test::ScopedEnv path("PATH", fake_tool("xdg-open", 0));
+    save({entry("game", "velkaro-game://run/570\" --flag \"x", "", ""), entry("floor", "file:///usr/bin/xterm", "", "")});
+
+    // Asked first, whatever else was allowed: nothing starts, the answer
+    // names the scheme and its program, through the command as well.
+    for (const char* once : {"", "steam", "VELKARO-GAME"}) {
+        auto asked = launch_shortcut(store, "game", once);
+        ASSERT_TRUE(asked) << asked.error();
+        EXPECT_FALSE(asked->launched);
+        EXPECT_EQ(asked->consentScheme, "velkaro-game");
+        EXPECT_EQ(asked->handler, "Game Launcher");
+    }
+    CommandTable table;
+    register_shortcut_commands(table, ShortcutContext{store});
+    Args args({std::string("game"), std::string()});
+    EXPECT_EQ(table.find("launch_shortcut")->run(args),
+              Result<std::string>(R"({"launched":false,"warning":"","consentScheme":"velkaro-game","handler":"Game Launcher"})"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(test::exists(record));
+
+    // Allowed for this launch: it opens, as a URL; the next one asks again.
+    auto once = launch_shortcut(store, "game", "velkaro-game");
+    ASSERT_TRUE(once) << once.error();
+    EXPECT_TRUE(once->launched);
+    EXPECT_EQ(once->consentScheme, "");
+    EXPECT_EQ(wait_for_record(record), std::vector<std::string>{"velkaro-game://run/570%22%20--flag%20%22x"});
+    EXPECT_EQ(launch_shortcut(store, "game")->consentScheme, "velkaro-game");
+
+    // Allowed for good in the settings; the floor stays refused whatever the
+    // settings or the launch allow.
+    AppStateData state = store.load_state().value();
+    state.settings.allowedSchemes = {"file", "velkaro-game"};
+    ASSERT_TRUE(store.save_state(state));
+    std::filesystem::remove(record);
+    auto allowed = launch_shortcut(store, "game");
+    ASSERT_TRUE(allowed) << allowed.error();
+    EXPECT_TRUE(allowed->launched);
+    EXPECT_EQ(wait_for_record(record), std::vector<std::string>{"velkaro-game://run/570%22%20--flag%20%22x"});
+    std::filesystem::remove(record);
+    auto floor = launch_shortcut(store, "floor", "file");
+    ASSERT_FALSE(floor);
+    EXPECT_EQ(floor.error(), localize_with("err.url_scheme", "file"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(test::exists(record));
 }

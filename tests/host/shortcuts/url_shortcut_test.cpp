@@ -86,6 +86,136 @@ TEST(UrlReader, SchemesAndWhatMayBeOpened) {
     for (const auto& [url, ok] : allowed) EXPECT_EQ(url_launch_allowed(url, registered), ok) << url;
 }
 
+TEST(UrlReader, TheWideSectionHoldsWhatTheCodePageCouldNot) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string url, icon;
+    };
+    const std::string plain = "[InternetShortcut]\r\nURL=https://caf?.example/\r\nIconFile=C:\\Icons\\?.ico\r\n";
+    const Case cases[] = {
+        {"UTF-7 as Windows writes it", plain + "[InternetShortcut.W]\r\nURL=https://caf+AOk-.example/\r\nIconFile=C:\\Icons\\+ZeU-.ico\r\n",
+         "https://caf\xC3\xA9.example/", "C:\\Icons\\\xE6\x97\xA5.ico"},
+        {"a plus spelt +-, a shift ended by a character that is no Base64",
+         plain + "[InternetShortcut.W]\r\nURL=https://a.example/?q=1+-2&n=+AOkA6Q.\r\n", "https://a.example/?q=1+2&n=\xC3\xA9\xC3\xA9.",
+         "C:\\Icons\\?.ico"},
+        {"a surrogate pair", plain + "[InternetShortcut.W]\r\nURL=https://a.example/+2D3eAA-\r\n",
+         "https://a.example/\xF0\x9F\x98\x80", "C:\\Icons\\?.ico"},
+        {"the wide section first, names in any case", "[internetshortcut.w]\nurl=https://x/+AOk-\n" + plain,
+         "https://x/\xC3\xA9", "C:\\Icons\\?.ico"},
+        {"plain UTF-8 text", plain + "[InternetShortcut.W]\nURL=https://caf\xC3\xA9.example/\n",
+         "https://caf\xC3\xA9.example/", "C:\\Icons\\?.ico"},
+        // Not UTF-7: bits left over, a shift with nothing in it, a lone
+        // surrogate, a NUL; the plain value stands.
+        {"bits left over", plain + "[InternetShortcut.W]\nURL=https://a/?q=a+b\n", "https://caf?.example/", "C:\\Icons\\?.ico"},
+        {"an empty shift", plain + "[InternetShortcut.W]\nURL=https://a/+.\n", "https://caf?.example/", "C:\\Icons\\?.ico"},
+        {"a lone surrogate", plain + "[InternetShortcut.W]\nURL=https://a/+2D0-\n", "https://caf?.example/", "C:\\Icons\\?.ico"},
+        {"a NUL", plain + "[InternetShortcut.W]\nURL=https://a/+AAA-\n", "https://caf?.example/", "C:\\Icons\\?.ico"},
+        {"empty", plain + "[InternetShortcut.W]\nURL=\n", "https://caf?.example/", "C:\\Icons\\?.ico"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = read(c.text);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->url, c.url);
+        EXPECT_EQ(r->icon_file, c.icon);
+    }
+    // Only a wide section is no Internet shortcut.
+    EXPECT_FALSE(read("[InternetShortcut.W]\nURL=https://a/\n"));
+}
+
+TEST(UrlReader, ReadsAFileInUtf16) {
+    auto utf16 = [](std::u16string_view text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t u : text) {
+            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        return bytes;
+    };
+    const std::u16string text = u"[InternetShortcut]\r\nURL=https://caf\u00E9.example/\U0001F600\r\n";
+    for (bool little : {true, false}) {
+        auto r = read(utf16(text, little));
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->url, "https://caf\xC3\xA9.example/\xF0\x9F\x98\x80");
+    }
+    const std::pair<const char*, std::string> refused[] = {
+        {"an odd length", utf16(text, true) + "x"},
+        {"a lone surrogate", utf16(u"[InternetShortcut]\r\nURL=https://a/\xD800\r\n", true)},
+        {"a NUL", utf16(u"[InternetShortcut]\r\nURL=https://a/" + std::u16string(1, u'\0') + u"x\r\n", true)},
+    };
+    for (const auto& [what, bytes] : refused) EXPECT_FALSE(read(bytes)) << what;
+}
+
+TEST(UrlForHandler, EncodesWhatAUrlMayNotHoldRaw) {
+    const std::pair<std::string, std::string> cases[] = {
+        // The injection: a quote and spaces would end the handler's "%1".
+        {"someapp:x\" --flag \"y", "someapp:x%22%20--flag%20%22y"},
+        {"steam://rungameid/570", "steam://rungameid/570"},
+        {"https://a.example/p?q=1&r=a+b#frag", "https://a.example/p?q=1&r=a+b#frag"},
+        {"mailto:a@b.example?subject=Hi%20there", "mailto:a@b.example?subject=Hi%20there"},
+        // Escapes already there stay, in either case; a '%' that starts
+        // none is encoded itself.
+        {"https://a/%2F%2f%C3%A9", "https://a/%2F%2f%C3%A9"},
+        {"https://a/100%", "https://a/100%25"},
+        {"https://a/%zz%4", "https://a/%25zz%254"},
+        {"https://a/%%41", "https://a/%25%41"},
+        {"https://caf\xC3\xA9.example/\xE6\x97\xA5?\xF0\x9F\x98\x80", "https://caf%C3%A9.example/%E6%97%A5?%F0%9F%98%80"},
+        {"x-app:a\tb\nc\rd\x7F", "x-app:a%09b%0Ac%0Dd%7F"},
+        {"x-app:<>\\^`{|}", "x-app:%3C%3E%5C%5E%60%7B%7C%7D"},
+        {"x-app:-._~:/?#[]@!$&'()*+,;=", "x-app:-._~:/?#[]@!$&'()*+,;="},
+        // What surrounds it is dropped, as browsers drop it.
+        {"https://a/ b \t\r\n", "https://a/%20b"},
+    };
+    for (const auto& [url, encoded] : cases) {
+        EXPECT_EQ(url_for_handler(url), encoded) << url;
+        // Encoding twice changes nothing: no escape is encoded again.
+        EXPECT_EQ(url_for_handler(encoded), encoded) << encoded;
+    }
+    const std::string longest = "https://a/" + std::string(kMaxUrlLength - 10, 'a');
+    EXPECT_EQ(url_for_handler(longest), longest);
+    const std::pair<const char*, std::string> refused[] = {
+        {"no scheme", "www.example.com/a b"},
+        {"a drive", "C:\\Games\\x.exe"},
+        {"empty", ""},
+        {"only spaces", "  \t"},
+        {"too long once encoded", "https://a/" + std::string(kMaxUrlLength / 3, '"')},
+        {"too long", longest + "a"},
+    };
+    for (const auto& [what, url] : refused) EXPECT_EQ(url_for_handler(url), std::nullopt) << what;
+}
+
+TEST(SchemeConsent, WebAndMailOpenAtOnceOthersOnceAllowedTheFloorNever) {
+    const SchemeTest registered = [](const std::string& s) {
+        return s == "steam" || s == "com.epicgames.launcher" || s == "file" || s == "ms-msdt" || s == "shell" ||
+               s == "javascript" || s == "search-ms";
+    };
+    const std::vector<std::string> allowed = {"com.epicgames.launcher", "battlenet", "file", "ms-msdt", "shell"};
+    using C = SchemeConsent;
+    struct Case {
+        const char* scheme;
+        const char* once;
+        C consent;
+    };
+    const Case cases[] = {
+        {"http", "", C::Open}, {"https", "", C::Open}, {"mailto", "", C::Open},  // registered or not
+        {"steam", "", C::Ask}, {"steam", "steam", C::Open}, {"steam", "battlenet", C::Ask},
+        {"com.epicgames.launcher", "", C::Open},
+        {"battlenet", "", C::NoHandler}, {"battlenet", "battlenet", C::NoHandler}, {"unknown-app", "", C::NoHandler},
+        // Refused whatever was allowed, for good or for once.
+        {"file", "file", C::Refused}, {"ms-msdt", "ms-msdt", C::Refused}, {"shell", "", C::Refused},
+        {"javascript", "javascript", C::Refused}, {"search-ms", "search-ms", C::Refused},
+        {"vbscript", "", C::Refused},
+        // No scheme a program registers.
+        {"", "", C::Refused}, {"x", "x", C::Refused},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scheme_consent(c.scheme, allowed, c.once, registered), c.consent) << c.scheme << " once " << c.once;
+    const std::string long_scheme(65, 's');
+    EXPECT_EQ(scheme_consent(long_scheme, {long_scheme}, long_scheme, [](const std::string&) { return true; }),
+              C::Refused);
+}
+
 TEST(UrlImport, ADroppedInternetShortcutBecomesAnEntry) {
     test::TempDir dir;
     const std::string icon = test::data_path("icons/ship.ico");

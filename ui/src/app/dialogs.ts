@@ -1,5 +1,5 @@
-// The app's own modal dialogs: a text prompt, an OK/Cancel question, a pick from a list and
-// a notice. Operations await an answer; the dialog layer renders whichever request is current
+// The app's own modal dialogs: a text prompt, an OK/Cancel question, a pick from a list, a
+// notice and the question whether to open a link, with its box to allow such links for good. Operations await an answer; the dialog layer renders whichever request is current
 // and answers it. Requests made while one is open wait their turn.
 import { reactive } from 'vue';
 
@@ -19,13 +19,21 @@ export interface Dialogs {
   choose(title: string, choices: readonly Choice[]): Promise<string | null>;
   /** A message the user acknowledges. */
   inform(message: string): Promise<void>;
+  /**
+   * Whether to open a link: 'once' for Open, 'always' for Open with the box (labelled
+   * `always`) ticked, null when cancelled.
+   */
+  consent(message: string, always: string): Promise<Consent>;
 }
+
+export type Consent = 'once' | 'always' | null;
 
 export type DialogRequest =
   | { kind: 'prompt'; message: string; value: string }
   | { kind: 'confirm'; message: string; acceptLabel?: string }
   | { kind: 'choose'; message: string; choices: readonly Choice[] }
-  | { kind: 'inform'; message: string };
+  | { kind: 'inform'; message: string }
+  | { kind: 'consent'; message: string; always: string };
 
 interface Waiting {
   request: DialogRequest & { serial: number };
@@ -68,12 +76,16 @@ export function createDialogService() {
     inform: async (message) => {
       await open({ kind: 'inform', message });
     },
+    consent: async (message, always) => {
+      const answer = await open({ kind: 'consent', message, always });
+      return answer === 'always' ? 'always' : answer === null ? null : 'once';
+    },
   };
 
   return {
     state,
     dialogs,
-    /** OK: the prompt's text, true for a question, the picked value for a list. */
+    /** OK: the prompt's text, true for a question, the picked value for a list, 'always' or 'once' for a link. */
     accept(value?: string): void {
       const kind = active?.request.kind;
       finish(kind === 'confirm' ? true : kind === 'inform' ? null : (value ?? ''));

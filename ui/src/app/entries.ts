@@ -5,7 +5,8 @@
 import { t } from '../i18n';
 import { errorText } from '../host/bridge';
 import { groupLabel, nextShortcutOrder, nowIso, shortcutNeighbour } from '../model/library';
-import type { LaunchResult, ShortcutInfo, ShortcutRecord } from '../model/types';
+import { MAX_ALLOWED_SCHEMES, type LaunchResult, type ShortcutInfo, type ShortcutRecord } from '../model/types';
+import type { Consent } from './dialogs';
 import { pickInfo, plainCopy, type Core } from './core';
 import { formComplete } from './importFlow';
 
@@ -20,20 +21,55 @@ export function createEntries(
   const { state, deps, notify, saveState, closeContextMenu, currentEntry } = core;
   const { invoke, dialogs } = deps;
 
-  async function start(command: 'launch_shortcut' | 'launch_shortcut_as_admin', entry: ShortcutRecord): Promise<void> {
+  /**
+   * Starts the entry. An address whose scheme the user has not allowed yet starts nothing:
+   * the host names the scheme and its program, the user is asked, and on Open the launch goes
+   * again with the scheme allowed for it alone (allowScheme), after the box "Always allow"
+   * stored it in the settings when ticked.
+   */
+  async function start(
+    command: 'launch_shortcut' | 'launch_shortcut_as_admin',
+    entry: ShortcutRecord,
+    allowScheme = '',
+  ): Promise<void> {
     closeContextMenu();
     let result: LaunchResult;
     try {
-      result = await invoke<LaunchResult>(command, { shortcutId: entry.id });
+      const args = command === 'launch_shortcut' ? { shortcutId: entry.id, allowScheme } : { shortcutId: entry.id };
+      result = await invoke<LaunchResult>(command, args);
     } catch (error) {
       notify(errorText(error));
       return;
+    }
+    const scheme = result?.consentScheme;
+    if (scheme && allowScheme === '') {
+      const answer = await askToOpen(entry, scheme, result.handler ?? '');
+      if (answer === null) return;
+      if (answer === 'always') await allowForGood(scheme);
+      return start(command, entry, scheme);
     }
     // Declined at the system's elevation prompt: the user chose so, nothing to report.
     if (result && result.launched === false) return;
     launched(entry.id);
     notify(result?.warning || t('msg.launched'));
     if (state.data.settings.hideAfterLaunch) await hideToTray();
+  }
+
+  function askToOpen(entry: ShortcutRecord, scheme: string, handler: string): Promise<Consent> {
+    const name = currentEntry(entry)?.name ?? entry.name;
+    const message = handler
+      ? t('consent.question', { name, scheme, handler })
+      : t('consent.questionNoHandler', { name, scheme });
+    return dialogs.consent(message, t('consent.always', { scheme }));
+  }
+
+  /** Kept in the settings, so later launches open links of this scheme without asking. */
+  async function allowForGood(scheme: string): Promise<void> {
+    const settings = state.data.settings;
+    const allowed = settings.allowedSchemes ?? [];
+    if (allowed.includes(scheme) || allowed.length >= MAX_ALLOWED_SCHEMES) return;
+    settings.allowedSchemes = [...allowed, scheme];
+    await saveState();
   }
 
   function launch(entry: ShortcutRecord): Promise<void> {

@@ -48,6 +48,19 @@ export interface Settings {
   globalHotKey?: string;
   /** Absent: follow the system; "light" or "dark"; a value this version doesn't know is kept. */
   theme?: string;
+  /**
+   * URL schemes ("steam") whose links open without asking, as the user allowed them; absent
+   * when none. Lower case, each once, at most MAX_ALLOWED_SCHEMES (the host refuses others).
+   */
+  allowedSchemes?: string[];
+}
+
+/** The most schemes the state file keeps allowed. */
+export const MAX_ALLOWED_SCHEMES = 100;
+
+/** A scheme as the state file keeps it: a lower-case letter, then letters, digits, '+', '-', '.'. */
+export function isStoredScheme(text: string): boolean {
+  return /^[a-z][a-z0-9+.-]{1,63}$/.test(text);
 }
 
 export interface AppStateData {
@@ -64,6 +77,10 @@ export interface DeleteResult {
 export interface LaunchResult {
   launched: boolean;
   warning: string;
+  /** Present when nothing started because links of this scheme open only once the user allows them. */
+  consentScheme?: string;
+  /** With consentScheme: the program that would open the link; empty when the system names none. */
+  handler?: string;
 }
 
 export interface DockResult {

@@ -1,9 +1,9 @@
 // Checks an imported document against the rules the host applies to the state file, so a
 // file the host would refuse never replaces the working copy.
 import { t } from '../i18n';
-import type { AppStateData, GroupRecord, Settings, ShortcutRecord } from './types';
+import { isStoredScheme, MAX_ALLOWED_SCHEMES, type AppStateData, type GroupRecord, type Settings, type ShortcutRecord } from './types';
 
-type Kind = 'text' | 'boolean' | 'int32';
+type Kind = 'text' | 'boolean' | 'int32' | 'schemes';
 
 const SHORTCUT_MEMBERS: [keyof ShortcutRecord, Kind][] = [
   ['id', 'text'],
@@ -48,6 +48,7 @@ const SETTINGS_MEMBERS: [keyof Settings, Kind][] = [
   ['language', 'text'],
   ['globalHotKey', 'text'],
   ['theme', 'text'],
+  ['allowedSchemes', 'schemes'],
 ];
 
 function fits(value: unknown, kind: Kind): boolean {
@@ -58,6 +59,13 @@ function fits(value: unknown, kind: Kind): boolean {
       return typeof value === 'boolean';
     case 'int32':
       return typeof value === 'number' && Number.isInteger(value) && value >= -2147483648 && value <= 2147483647;
+    case 'schemes':
+      return (
+        Array.isArray(value) &&
+        value.length <= MAX_ALLOWED_SCHEMES &&
+        value.every((s) => typeof s === 'string' && isStoredScheme(s)) &&
+        new Set(value).size === value.length
+      );
   }
 }
 

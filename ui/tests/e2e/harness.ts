@@ -52,6 +52,12 @@ export interface LaunchOptions {
    * (end that launch with stop() first); its own launch removes it at the end.
    */
   dataDir?: string;
+  /**
+   * URL schemes the desktop has a handler for, each to the handler's name, in a desktop of the
+   * test's own (XDG_DATA_HOME and XDG_CONFIG_HOME). Opening goes through xdg-open, which
+   * `pathFirst` can stand in for.
+   */
+  schemeHandlers?: Record<string, string>;
 }
 
 export type StartMenuItem = { fixture: string } | { text: string };
@@ -132,7 +138,8 @@ export interface App {
   startMenu: string[];
   /**
    * Answers for the app's own dialogs, used in order: a text for a prompt, true or false for a
-   * question, a label for a list; null or nothing left cancels. Set `manualDialogs` to answer
+   * question, a label for a list, true (open once) or 'always' for a link; null or nothing
+   * left cancels. Set `manualDialogs` to answer
    * them by keyboard or pointer in the test instead.
    */
   answers: (string | boolean | null)[];
@@ -205,6 +212,21 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
       const startMenu = (options.startMenu ?? []).map((items, i) => fillFolder(join(root, `StartMenu${i + 1}`), items));
       // Always named, empty for none: unset, the host would list this machine's own apps.
       env.VELKARO_START_MENU = startMenu.join(':');
+      if (options.schemeHandlers) {
+        const handlers = Object.entries(options.schemeHandlers);
+        fillFolder(join(root, 'xdg-data', 'applications'), Object.fromEntries(handlers.map(([scheme, name]) => [
+          `${scheme}-handler.desktop`,
+          { text: `[Desktop Entry]\nType=Application\nName=${name}\nExec=/bin/true %u\nMimeType=x-scheme-handler/${scheme};\n` },
+        ])));
+        // Made the handler as a launcher's installer makes itself one.
+        fillFolder(join(root, 'xdg-config'), {
+          'mimeapps.list': {
+            text: `[Default Applications]\n${handlers.map(([scheme]) => `x-scheme-handler/${scheme}=${scheme}-handler.desktop\n`).join('')}`,
+          },
+        });
+        env.XDG_DATA_HOME = join(root, 'xdg-data');
+        env.XDG_CONFIG_HOME = join(root, 'xdg-config');
+      }
       delete env.LC_ALL;
       delete env.LC_MESSAGES;
       const child = spawn(headlessPath(), [dataDir], { env, stdio: ['pipe', 'pipe', 'pipe'] });
@@ -268,9 +290,9 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
           const dialog = document.querySelector('.app-dialog');
           if (!dialog || answered.has(dialog)) return;
           answered.add(dialog);
-          const type = ['prompt', 'confirm', 'choose', 'inform'].find((k) => dialog.classList.contains(`dialog-${k}`)) ?? '';
+          const type = ['prompt', 'confirm', 'choose', 'inform', 'consent'].find((k) => dialog.classList.contains(`dialog-${k}`)) ?? '';
           const input = dialog.querySelector<HTMLInputElement>('input[name="answer"]');
-          const choices = Array.from(dialog.querySelectorAll('.choice-label'), (e) => e.textContent ?? '');
+          const choices = Array.from(dialog.querySelectorAll('.choice-label, .check-row span'), (e) => e.textContent ?? '');
           const seen = { type, message: dialog.querySelector('.dialog-message')?.textContent ?? '', defaultValue: input?.value ?? '', choices };
           (window as any).__velkaroDialog(seen).then((reply: { skip?: boolean; answer?: string | boolean | null }) => {
             if (reply.skip || !dialog.isConnected) return;
@@ -278,6 +300,12 @@ export const test = base.extend<Fixtures, WorkerFixtures>({
             const answer = reply.answer;
             if (type === 'inform') press('ok');
             else if (answer === null || answer === false || answer === undefined) press('cancel');
+            else if (type === 'consent') {
+              // true opens once, 'always' ticks "Always allow" first.
+              const always = dialog.querySelector<HTMLInputElement>('input[name="always"]');
+              if (always && answer === 'always') always.click();
+              press('ok');
+            }
             else if (answer === true) press('ok');
             else if (type === 'choose') {
               const pick = Array.from(dialog.querySelectorAll<HTMLElement>('.choice')).find(

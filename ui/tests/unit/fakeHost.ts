@@ -1,7 +1,7 @@
 import { vi } from 'vitest';
 import { createController, type Deps } from '../../src/app/controller';
 import { HostError, type HostEvent } from '../../src/host/bridge';
-import type { Choice } from '../../src/app/dialogs';
+import type { Choice, Consent } from '../../src/app/dialogs';
 import type { AppStateData } from '../../src/model/types';
 import { stateWith } from './fixtures';
 
@@ -19,6 +19,10 @@ export class FakeHost {
   choices: (string | null)[] = [];
   offered: Choice[][] = [];
   informed: string[] = [];
+  /** Answers of the question whether to open a link; none left cancels. */
+  consents: Consent[] = [];
+  /** The box label offered with each such question. */
+  consentBoxes: string[] = [];
   asked: string[] = [];
   /** The label of each question's OK button, undefined for the plain OK. */
   acceptLabels: (string | undefined)[] = [];
@@ -121,6 +125,11 @@ export class FakeHost {
         },
         inform: async (message) => {
           this.informed.push(message);
+        },
+        consent: async (message, always) => {
+          this.asked.push(message);
+          this.consentBoxes.push(always);
+          return this.consents.length ? this.consents.shift()! : null;
         },
       },
       languages: () => this.languages,

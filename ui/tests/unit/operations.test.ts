@@ -3,6 +3,7 @@ import { setLocale, locale } from '../../src/i18n';
 import { REST_MS } from '../../src/app/controller';
 import type { ShortcutInfo } from '../../src/model/types';
 import { defaultSettings } from '../../src/model/types';
+import { validateImport } from '../../src/model/validate';
 import { FakeHost, settle } from './fakeHost';
 import { builtInGroups, entry, group, stateWith } from './fixtures';
 
@@ -203,6 +204,72 @@ describe('entry operations', () => {
     await c.launch(c.state.data.shortcuts[0]);
     expect(c.state.toast).toBe('No such file');
     expect(host.count('hide_window_to_tray')).toBe(2);
+    c.destroy();
+  });
+
+  it('a link of a scheme not yet allowed opens only after the user says so, and "Always allow" keeps the scheme', async () => {
+    const host = new FakeHost(stateWith({ shortcuts: [entry({ id: 'a', name: 'Space Game', targetPath: 'steam://rungameid/1' })] }));
+    // The host asks unless the scheme is allowed for this launch or in the stored settings.
+    host.on('launch_shortcut', (a) =>
+      a.allowScheme === 'steam' || host.stored.settings.allowedSchemes?.includes('steam')
+        ? { launched: true, warning: '' }
+        : { launched: false, warning: '', consentScheme: 'steam', handler: 'Steam' },
+    );
+    const c = await started(host);
+    const tile = () => c.state.data.shortcuts[0];
+    const launches = () => host.sent('launch_shortcut').map((r) => r.args);
+
+    // Cancelled: nothing more is sent, nothing is said or stored.
+    await c.launch(tile());
+    expect(host.asked).toEqual(['"Space Game" opens a steam: link with Steam. Open it?']);
+    expect(host.consentBoxes).toEqual(['Always allow steam: links']);
+    expect(launches()).toEqual([{ shortcutId: 'a', allowScheme: '' }]);
+    expect(c.state.toast).toBe('');
+    expect(host.count('save_app_state')).toBe(0);
+
+    // Open: once, for this launch alone.
+    host.consents.push('once');
+    await c.launch(tile());
+    expect(launches().slice(1)).toEqual([{ shortcutId: 'a', allowScheme: '' }, { shortcutId: 'a', allowScheme: 'steam' }]);
+    expect(c.state.toast).toBe('Launched');
+    expect(host.count('save_app_state')).toBe(0);
+    expect(c.state.data.settings.allowedSchemes).toBeUndefined();
+
+    // Always allow: stored before the launch that opens it; later launches ask no more.
+    host.consents.push('always');
+    await c.launch(tile());
+    expect(host.stored.settings.allowedSchemes).toEqual(['steam']);
+    expect(host.names().slice(-3)).toEqual(['launch_shortcut', 'save_app_state', 'launch_shortcut']);
+    const asked = host.asked.length;
+    await c.launch(tile());
+    expect(host.asked).toHaveLength(asked);
+    expect(launches().at(-1)).toEqual({ shortcutId: 'a', allowScheme: '' });
+    expect(c.state.toast).toBe('Launched');
+    c.destroy();
+  });
+
+  it('an import takes allowed schemes only as the state file keeps them', () => {
+    const schemes = ['steam', 'com.epicgames.launcher', 'a+b-c.9'];
+    expect(validateImport({ settings: { allowedSchemes: schemes } }).settings.allowedSchemes).toEqual(schemes);
+    const hundredAndOne = Array.from({ length: 101 }, (_, i) => `s${i}`);
+    for (const bad of [['Steam'], ['steam', 'steam'], ['s'], ['steam:'], [''], 'steam', [1], null, hundredAndOne]) {
+      expect(() => validateImport({ settings: { allowedSchemes: bad } })).toThrow('settings.allowedSchemes');
+    }
+  });
+
+  it('a host that asks again after the user allowed the link is not asked about twice', async () => {
+    const host = new FakeHost(stateWith({ shortcuts: [entry({ id: 'a', name: 'Game' })] })).on('launch_shortcut', () => ({
+      launched: false,
+      warning: '',
+      consentScheme: 'com.example.game',
+      handler: '',
+    }));
+    const c = await started(host);
+    host.consents.push('once', 'once');
+    await c.launch(c.state.data.shortcuts[0]);
+    expect(host.asked).toEqual(['"Game" opens a com.example.game: link with the program set up for it. Open it?']);
+    expect(host.count('launch_shortcut')).toBe(2);
+    expect(c.state.toast).toBe('');
     c.destroy();
   });
 
