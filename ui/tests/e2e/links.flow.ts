@@ -25,6 +25,7 @@ async function importUrl(app: App, name: string, url: string): Promise<void> {
 
 test.describe('links of other schemes', () => {
   test("a game's link asks once for its scheme, then opens without asking, also after a restart", async ({ launch }) => {
+    test.slow(); // two hosts, one after the other
     const { bin, record } = opener();
     const handlers = { steam: 'Steam' };
     const app = await launch({ pathFirst: bin, schemeHandlers: handlers });
