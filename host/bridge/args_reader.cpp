@@ -169,7 +169,7 @@ public:
     std::optional<Args> take() {
         for (std::size_t i = 0; i < command_.args.size(); ++i) {
             if (seen_[i]) continue;
-            if (command_.args[i].type == ArgType::Json) {
+            if (command_.args[i].type == ArgType::Json || command_.args[i].optional) {
                 values_[i] = std::string();
                 continue;
             }

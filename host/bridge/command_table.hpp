@@ -21,6 +21,9 @@ enum class ArgType { Text, Boolean, Int32, AppState, Json };
 struct ArgSpec {
     std::string name;
     ArgType type;
+    // Text only: an absent argument reads as the empty text, for an argument
+    // that says "none" when empty and came after the command's first callers.
+    bool optional = false;
 };
 
 // Arguments of one request, in the order of the command's declaration.

@@ -75,8 +75,9 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
                   if (!result) return fail(result.error());
                   return to_json(*result);
               });
-    // allowScheme: the scheme the user just allowed for this launch, or empty.
-    table.add("launch_shortcut", {{"shortcutId", ArgType::Text}, {"allowScheme", ArgType::Text}},
+    // allowScheme: the scheme the user just allowed for this launch; empty or
+    // absent, none.
+    table.add("launch_shortcut", {{"shortcutId", ArgType::Text}, {"allowScheme", ArgType::Text, true}},
               [store](Args& a) -> Result<std::string> {
                   return counted(*store, a.text(0), launch_shortcut(*store, a.text(0), a.text(1)));
               });

@@ -52,6 +52,21 @@ TEST_F(BridgeTest, ConvertsArgumentsAndAnswers) {
     EXPECT_EQ(runs, 2);
 }
 
+TEST_F(BridgeTest, AnOptionalTextMayBeLeftOut) {
+    table.add("optional", {{"id", ArgType::Text}, {"extra", ArgType::Text, true}},
+              [](Args& a) -> Result<std::string> { return json_string(a.text(0) + "|" + a.text(1)); });
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"id":1,"cmd":"optional","args":{"id":"a"}})", R"({"id":1,"ok":true,"value":"a|"})"},
+        {R"({"id":1,"args":{"id":"a"},"cmd":"optional"})", R"({"id":1,"ok":true,"value":"a|"})"},
+        {R"({"id":1,"cmd":"optional","args":{"extra":"x","id":"a"}})", R"({"id":1,"ok":true,"value":"a|x"})"},
+        {R"({"id":1,"cmd":"optional","args":{"id":"a","extra":null}})",
+         R"({"id":1,"ok":false,"error":"optional: argument \"extra\": expected text, found null"})"},
+        {R"({"id":1,"cmd":"optional","args":{"extra":"x"}})",
+         R"({"id":1,"ok":false,"error":"optional: missing argument \"id\""})"},
+    };
+    for (const auto& [request, answer] : cases) EXPECT_EQ(bridge.handle(request), answer) << request;
+}
+
 TEST_F(BridgeTest, RefusesWithoutRunningAnything) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({"id":1,"cmd":"nope","args":{}})", R"(unknown command \"nope\")"},
