@@ -6,7 +6,6 @@
 // tabindex, the group's style rule) is set on the existing tiles, never by rebuilding them.
 import { iconText, isPngDataUrl } from '../model/library';
 import type { ShortcutRecord } from '../model/types';
-import { hyphenable } from '../model/wrap';
 
 const ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
@@ -21,6 +20,8 @@ export function escapeHtml(text: string): string {
 export interface TileTexts {
   /** The favorite star's tooltip, in the current language. */
   favorite: string;
+  /** The name with soft hyphens where it may break, in the current language. */
+  breakable: (name: string) => string;
 }
 
 /** One tile's markup; everything that varies is escaped. */
@@ -41,7 +42,7 @@ export function tileHtml(entry: ShortcutRecord, texts: TileTexts): string {
     `${favorite ? ' data-favorite=""' : ''} data-reorder-id="${id}" tabindex="-1"` +
     ` title="${tooltip}">` +
     `<span class="tile-icon${png ? ' has-image' : ''}" aria-hidden="true">${icon}</span>` +
-    `<span class="tile-name" aria-hidden="true">${escapeHtml(hyphenable(entry.name))}</span>` +
+    `<span class="tile-name" aria-hidden="true">${escapeHtml(texts.breakable(entry.name))}</span>` +
     `<span class="visually-hidden">${label}</span>` +
     (favorite ? `<span class="tile-star" title="${escapeHtml(texts.favorite)}" aria-hidden="true">★</span>` : '') +
     `</button>`

@@ -45,7 +45,7 @@ test.describe('import flow', () => {
     await form.locator('input[name="name"]').fill(' Quarterly report ');
     await form.locator('input[name="name"]').press('Enter');
     await expect(form).toHaveCount(0);
-    await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['Quarterly report']);
+    await expect(page.locator('.shortcut-tile .visually-hidden')).toHaveText(['Quarterly report']);
     await expect(page.locator('.toast')).not.toHaveText('');
     expect(exists(first)).toBe(false);
     expect(exists(second)).toBe(true);

@@ -186,7 +186,8 @@ test.describe('keyboard-first', () => {
       }),
     });
     const { page } = app;
-    const names = page.locator('.shortcut-tile:visible .tile-name');
+    // The names as typed (the shown ones may hold soft hyphens).
+    const names = page.locator('.shortcut-tile:visible .visually-hidden');
     await page.locator('.group-tab', { hasText: 'Mail' }).click();
     await expect(names).toHaveText(['Mail client']);
     await page.locator('.content').click({ position: { x: 5, y: 5 } });

@@ -154,7 +154,8 @@ async function breaks(app: App, selector: string): Promise<string[]> {
     for (let i = 0; i < text.length; i++) {
       range.setStart(text, i);
       range.setEnd(text, i + 1);
-      const box = range.getClientRects()[0];
+      // The first letter after a break also reports a box at the end of the line before.
+      const box = Array.from(range.getClientRects()).at(-1);
       if (!box || box.width === 0) continue;
       if (lastTop !== null && box.top > lastTop + 2) found.push(`${text.data[i - 1]}|${text.data[i]}`);
       lastTop = box.top;
@@ -163,7 +164,62 @@ async function breaks(app: App, selector: string): Promise<string[]> {
   });
 }
 
+/** The lines a text node shows: a soft hyphen at a line's end drawn as "-", a clipped rest as "…". */
+async function lines(app: App, selector: string): Promise<string[]> {
+  return app.page.locator(selector).evaluate((element) => {
+    const text = element.firstChild as Text;
+    const range = document.createRange();
+    const limit = element.getBoundingClientRect().bottom;
+    const out: string[] = [];
+    let lastTop: number | null = null;
+    for (let i = 0; i < text.length; i++) {
+      range.setStart(text, i);
+      range.setEnd(text, i + 1);
+      // The first letter after a break also reports a box at the end of the line before.
+      const box = Array.from(range.getClientRects()).at(-1);
+      if (!box) continue;
+      if (box.top >= limit) {
+        out[out.length - 1] = out[out.length - 1].trimEnd() + '…';
+        break;
+      }
+      if (lastTop === null || box.top > lastTop + 2) out.push('');
+      lastTop = box.top;
+      out[out.length - 1] += text.data[i];
+    }
+    return out.map((line) => line.replace(/\u00ad$/u, '-').replaceAll('\u00ad', '').trim());
+  });
+}
+
 test.describe('names that fit', () => {
+  test('names break between syllables of the view\'s language, short words only between words', async ({ launch }) => {
+    const cases: Record<string, [string, string[]][]> = {
+      'en-US': [
+        ['Minesweeper', ['Mine-', 'sweeper']],
+        ['Command Prompt', ['Command', 'Prompt']],
+      ],
+      'de-DE': [
+        ['Taschenrechnerprogramm', ['Taschen-', 'rechner…']],
+        ['Systeminformationen', ['Systemin-', 'formatio…']],
+      ],
+    };
+    for (const [language, names] of Object.entries(cases)) {
+      const app = await launch({
+        state: storedState({
+          shortcuts: names.map(([name]) => tile(name)),
+          groups: [...builtIn, group('g-long', 'Entwicklungsumgebungen und Werkzeuge', 40)],
+          settings: { language },
+        }),
+      });
+      for (const [name, shown] of names) {
+        const where = `.shortcut-tile:has(.visually-hidden:text-is("${name}")) .tile-name`;
+        await expect.poll(() => lines(app, where), `${language}: ${name}`).toEqual(shown);
+      }
+      if (language === 'de-DE') {
+        await expect.poll(() => lines(app, '.group-tab[data-reorder-id="g-long"] .group-name')).toEqual(['Entwick-', 'lungsumge…']);
+      }
+    }
+  });
+
   test('a long word breaks only at a hyphen; a long name ends in an ellipsis and is whole in the tooltip and the name', async ({ launch }) => {
     const app = await launch({ state: library() });
     const { page } = app;

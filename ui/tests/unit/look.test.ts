@@ -1,7 +1,7 @@
 // The look: the theme in force, the palette's contrast in both themes, where names may break.
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { resolveTheme, themeChoice } from '../../src/app/theme';
-import { hyphenable } from '../../src/model/wrap';
+import { hyphenable, loadPatterns, type PatternSet } from '../../src/model/wrap';
 import { validateImport } from '../../src/model/validate';
 import css from '../../src/style.css?raw';
 
@@ -82,22 +82,56 @@ describe('palette', () => {
   });
 });
 
+const SH = '\u00ad';
+const shown = (text: string) => text.replaceAll(SH, '-');
+
+describe('hyphenation patterns', () => {
+
+  it('a language\'s patterns load when a name first needs them; until then its words stay whole', async () => {
+    const asked: PatternSet[] = [];
+    const missing = (set: PatternSet) => asked.push(set);
+    expect(hyphenable('Prompt de comando', { language: 'pt-BR', missing })).toBe('Prompt de comando');
+    expect(new Set(asked)).toEqual(new Set(['pt']));
+    asked.length = 0;
+    await loadPatterns('pt');
+    expect(shown(hyphenable('Prompt de comando', { language: 'pt-BR', missing }))).toBe('Prompt de co-man-do');
+    expect(asked).toEqual([]);
+  });
+});
+
 describe('names that break', () => {
-  const SH = '\u00ad';
+  // Building the tables takes a while on a busy machine.
+  beforeAll(() => Promise.all((['en-us', 'de', 'fr', 'es', 'pt', 'ru'] as const).map(loadPatterns)), 60_000);
+
   it.each([
-    ['Minesweeper', `Min${SH}e${SH}s${SH}w${SH}e${SH}e${SH}per`],
-    ['Notepad', 'Notepad'],
-    ['Visual Studio Code', 'Visual Studio Code'],
-    ['Taschenrechner-Pro', `Tas${SH}c${SH}h${SH}e${SH}n${SH}r${SH}e${SH}c${SH}h${SH}ner-Pro`],
+    // Where a reader breaks the word, not where the line ends; short and one-syllable words stay whole.
+    ['en-US', 'Calculator', 'Cal-cu-la-tor'],
+    ['en-US', 'Command Prompt', 'Com-mand Prompt'],
+    // A piece the patterns leave too long for a line is cut evenly, not wherever the line ends.
+    ['en-US', 'Minesweeper', 'Mine-sweep-er'],
+    ['en-US', 'Xyzzyxyzzyxyzzy', 'Xyzzyxy-zzyxyzzy'],
+    ['en-US', 'Notepad', 'Notepad'],
+    ['de-DE', 'Taschenrechner', 'Ta-schen-rech-ner'],
+    ['de-DE', 'Systeminformationen', 'Sys-tem-in-for-ma-tio-nen'],
+    ['fr-FR', 'Invite de commandes', 'In-vite de com-mandes'],
+    ['es-ES', 'Símbolo del sistema', 'Sím-bo-lo del sis-te-ma'],
+    ['ru-RU', 'Калькулятор', 'Каль-ку-ля-тор'],
+    // A word in another alphabet goes by its own; Latin words in a view without patterns by English.
+    ['en-US', 'Калькулятор', 'Каль-ку-ля-тор'],
+    ['ja-JP', 'Calculator', 'Cal-cu-la-tor'],
+    ['de-DE', 'Τηλεόραση', 'Τηλε-όραση'],
     // Marks stay on their letter.
-    ['Cafe\u0301teria!', `Caf${SH}e\u0301${SH}t${SH}e${SH}ria!`],
-    ['Калькулятор', `Кал${SH}ь${SH}к${SH}у${SH}л${SH}я${SH}тор`],
+    ['en-US', 'Cafe\u0301teria!', 'Cafe\u0301-te-ria!'],
     // Lines of these scripts break between characters already.
-    ['メモ帳アプリケーション', 'メモ帳アプリケーション'],
-    ['计算器程序快捷方式', '计算器程序快捷方式'],
-    ['', ''],
-  ])('%s', (name, shown) => {
-    expect(hyphenable(name)).toBe(shown);
-    expect(hyphenable(name).replaceAll(SH, '')).toBe(name);
+    ['ja-JP', 'メモ帳アプリケーション', 'メモ帳アプリケーション'],
+    ['zh-CN', '计算器程序快捷方式', '计算器程序快捷方式'],
+    ['en-US', '', ''],
+  ])('%s: %s', (language, name, broken) => {
+    expect(shown(hyphenable(name, { language }))).toBe(broken);
+    expect(hyphenable(name, { language }).replaceAll(SH, '')).toBe(name);
+  });
+
+  it('words that fit the line whole are left whole', () => {
+    expect(shown(hyphenable('Calculator Accessories', { language: 'en-US', shortest: 11 }))).toBe('Calculator Ac-ces-sories');
   });
 });

@@ -3,7 +3,7 @@ import { TileSet, escapeHtml, tileHtml, type TileModel } from '../../src/compone
 import type { ShortcutRecord } from '../../src/model/types';
 import { entry } from './fixtures';
 
-const texts = { favorite: 'Favorite' };
+const texts = { favorite: 'Favorite', breakable: (name: string) => name };
 const models = (entries: ShortcutRecord[]): TileModel[] => entries.map((e) => ({ id: e.id, html: tileHtml(e, texts) }));
 
 function makeGrid(): HTMLElement {
