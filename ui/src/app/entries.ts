@@ -146,7 +146,7 @@ export function createEntries(
     if (place >= 0) state.focusedId = (list[place + 1] ?? list[place - 1])?.id ?? null;
     else if (state.focusedId === removed.id) state.focusedId = null;
     state.data.shortcuts = state.data.shortcuts.filter((s) => s.id !== removed.id);
-    if (await saveState()) notify(t('msg.removed'), () => restoreShortcut(removed, at));
+    if (await saveState()) notify(t('msg.removed', { name: removed.name }), () => restoreShortcut(removed, at));
   }
 
   /** Puts a removed entry back as it was, at its place in the list, unless it is back already. */
@@ -176,24 +176,16 @@ export function createEntries(
     if (await saveState()) closeContextMenu();
   }
 
-  /** The groups as a list to pick from, the entry's own group marked. */
-  async function openMoveGroupPicker(entry: ShortcutRecord): Promise<void> {
-    const before = currentEntry(entry);
-    if (!before) return closeContextMenu();
-    const choices = core.sortedGroups.value.map((g) => ({
-      value: g.id,
-      label: groupLabel(g),
-      current: g.id === before.groupId,
-    }));
-    const picked = await dialogs.choose(t('menu.moveToGroup'), choices);
-    const target = picked === null ? undefined : core.currentGroup({ id: picked });
-    // Looked up again: the library may have changed while the list was open.
+  /** Puts the entry last in a group: the menu's "Move to group" list names the groups. */
+  async function moveToGroup(entry: ShortcutRecord, groupId: string): Promise<void> {
+    closeContextMenu();
     const current = currentEntry(entry);
-    if (!target || !current) return;
+    const target = core.currentGroup({ id: groupId });
+    if (!current || !target) return;
     current.groupId = target.id;
     current.sortOrder = nextShortcutOrder(state.data.shortcuts, target.id);
     current.updatedAt = nowIso();
-    if (await saveState()) closeContextMenu();
+    await saveState();
   }
 
   async function openTarget(entry: ShortcutRecord): Promise<void> {
@@ -246,7 +238,7 @@ export function createEntries(
     removeShortcut,
     toggleFavorite,
     moveShortcut,
-    openMoveGroupPicker,
+    moveToGroup,
     openTarget,
     reparse,
   };

@@ -23,6 +23,8 @@ export function createGroups(core: Core) {
   }
 
   async function renameGroup(group: GroupRecord | null): Promise<void> {
+    // The menu goes before the question it asks, whatever the answer.
+    closeContextMenu();
     const before = currentGroup(group);
     if (!before) return;
     const answer = await dialogs.prompt(t('prompt.newGroupName'), groupLabel(before));
@@ -30,14 +32,14 @@ export function createGroups(core: Core) {
     if (answer === null || answer.trim() === '' || !current) return;
     current.name = answer.trim();
     current.updatedAt = nowIso();
-    if (await saveState()) closeContextMenu();
+    await saveState();
   }
 
   async function deleteGroup(group: GroupRecord | null): Promise<void> {
+    closeContextMenu();
     const before = currentGroup(group);
     if (!before || BUILT_IN_GROUPS.includes(before.id)) {
       notify(t('msg.defaultGroupLocked'));
-      closeContextMenu();
       return;
     }
     const message = t('confirm.deleteGroup', { name: groupLabel(before), ungrouped: t('group.ungrouped') });
@@ -58,7 +60,6 @@ export function createGroups(core: Core) {
     state.data.groups = state.data.groups.filter((g) => g.id !== id);
     if (wasShown) state.activeGroupId = GROUP_UNGROUPED;
     if (!(await saveState())) return;
-    closeContextMenu();
     notify(t('msg.groupDeleted', { name: groupLabel(removed) }), async () => {
       if (currentGroup(removed)) return;
       const groups = [...state.data.groups];

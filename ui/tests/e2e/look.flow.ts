@@ -117,6 +117,61 @@ test.describe('themes', () => {
     await app.shot('high-contrast');
   });
 
+  for (const scheme of ['light', 'dark'] as const) {
+    test(`${scheme}: a focused tile has a ring around it, a hovered one an edge inside it, in colours set apart`, async ({ launch }) => {
+      const app = await launch({ state: library() });
+      const { page } = app;
+      await page.emulateMedia({ colorScheme: scheme });
+      const look = (name: string) =>
+        page.getByRole('button', { name, exact: true }).evaluate((e) => {
+          const s = getComputedStyle(e);
+          return { outline: s.outlineStyle, offset: parseFloat(s.outlineOffset), ring: s.outlineColor, edge: s.boxShadow };
+        });
+      await page.getByRole('button', { name: 'Minesweeper', exact: true }).hover();
+      const hovered = await look('Minesweeper');
+      expect(hovered.outline).toBe('none');
+      expect(hovered.edge).toContain('inset');
+      await page.getByRole('button', { name: 'Calculator', exact: true }).focus();
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowRight');
+      const focused = await look('Calculator');
+      expect(focused.outline).toBe('solid');
+      expect(focused.offset).toBeGreaterThanOrEqual(2);
+      // The hover's edge is the accent; the ring is not.
+      expect(hovered.edge).not.toContain(focused.ring);
+      await app.shot(`focus-${scheme}`);
+    });
+  }
+
+  test('high contrast: a disabled control is drawn in GrayText, the primary one too', async ({ launch }) => {
+    const app = await launch({
+      state: library(),
+      startMenu: [{ 'Programs/Report Viewer.lnk': { fixture: 'lnk/lnkparse3/microsoft_example.lnk' } }],
+    });
+    const { page } = app;
+    await page.emulateMedia({ forcedColors: 'active' });
+    const system = await page.evaluate(() => {
+      const probe = document.createElement('div');
+      document.body.appendChild(probe);
+      const colour = (value: string) => {
+        probe.style.color = value;
+        return getComputedStyle(probe).color;
+      };
+      const out = { gray: colour('GrayText'), highlight: colour('Highlight'), highlightText: colour('HighlightText') };
+      probe.remove();
+      return out;
+    });
+    await page.locator('.toolbar-start-menu').click();
+    const add = page.locator('.modal-picker button[type="submit"]');
+    await expect(add).toBeDisabled();
+    const drawn = () => add.evaluate((e) => [getComputedStyle(e).color, getComputedStyle(e).borderTopColor]);
+    expect(await drawn()).toEqual([system.gray, system.gray]);
+    await app.shot('high-contrast-disabled');
+    await page.locator('.picker-row input').first().check();
+    await expect(add).toBeEnabled();
+    expect((await drawn())[0]).toBe(system.highlightText);
+  });
+
   test('reduced motion: nothing in the view moves longer than an instant', async ({ launch }) => {
     const app = await launch({ state: library() });
     const { page } = app;
@@ -284,6 +339,58 @@ test.describe('names that fit', () => {
   });
 });
 
+test.describe('menus', () => {
+  test('the entry menu: parts set apart, keys named, Move to group beside it by keyboard, gone before its questions', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    app.manualDialogs = true;
+    const { page } = app;
+    await page.getByRole('button', { name: 'Minesweeper', exact: true }).focus();
+    await page.keyboard.press('Shift+F10');
+    const menu = page.locator('.context-menu').first();
+    await expect(menu.getByRole('menuitem').first()).toBeFocused();
+    await expect(menu.locator(':scope > .menu-separator')).toHaveCount(3);
+    await expect(menu.getByRole('menuitem', { name: 'Edit' })).toHaveAttribute('aria-keyshortcuts', 'F2');
+    await expect(menu.locator('.menu-item.danger')).toHaveAttribute('aria-keyshortcuts', 'Delete');
+    await expect(menu.locator('.menu-key')).toHaveText(['F2', 'Del']);
+    await app.shot('menu');
+
+    const item = menu.getByRole('menuitem', { name: 'Move to group' });
+    await item.focus();
+    await page.keyboard.press('ArrowRight');
+    const list = page.getByRole('menu', { name: 'Move to group' });
+    await expect(list).toBeVisible();
+    await expect(item).toHaveAttribute('aria-expanded', 'true');
+    // The entry's own group is marked and takes the focus.
+    await expect(list.getByRole('menuitemradio', { name: 'Ungrouped' })).toBeFocused();
+    await expect(list.getByRole('menuitemradio', { name: 'Ungrouped' })).toHaveAttribute('aria-checked', 'true');
+    await app.shot('menu-groups');
+    await page.keyboard.press('ArrowLeft');
+    await expect(list).toHaveCount(0);
+    await expect(item).toBeFocused();
+    // Escape in the list closes only the list.
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Escape');
+    await expect(list).toHaveCount(0);
+    await expect(item).toBeFocused();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowDown');
+    await expect(list.getByRole('menuitemradio', { name: 'System tools' })).toBeFocused();
+    await page.keyboard.press('Enter');
+    await expect(page.locator('.context-menu')).toHaveCount(0);
+    await expect.poll(() => app.readState().shortcuts.find((e: any) => e.name === 'Minesweeper').groupId).toBe('g-tools');
+    await expect(page.getByRole('button', { name: 'Minesweeper', exact: true })).toBeFocused();
+
+    // A question from the menu shows alone: the menu has gone.
+    await page.getByRole('button', { name: 'Calculator', exact: true }).click({ button: 'right' });
+    await page.getByRole('menuitem', { name: 'Remove from list' }).click();
+    await expect(page.locator('.app-dialog')).toBeVisible();
+    await expect(page.locator('.context-menu')).toHaveCount(0);
+    await page.locator('.app-dialog [data-answer="ok"]').click();
+    await expect(page.locator('.toast')).toHaveText('Removed: Calculator');
+    expect(app.pageErrors).toEqual([]);
+  });
+});
+
 test.describe('undo', () => {
   test('removing an entry: Undo in the toast brings it back as it was, with one save', async ({ launch }) => {
     const app = await launch({ state: library() });
@@ -293,7 +400,7 @@ test.describe('undo', () => {
     await page.getByRole('button', { name: 'Minesweeper', exact: true }).focus();
     await page.keyboard.press('Delete');
     await page.locator('.app-dialog [data-answer="ok"]').click();
-    await expect(page.locator('.toast')).toHaveText('Removed');
+    await expect(page.locator('.toast')).toHaveText('Removed: Minesweeper');
     await app.shot('undo-toast');
     await expect.poll(() => app.readState().shortcuts.length).toBe(before.shortcuts.length - 1);
     const saves = app.host.sent('save_app_state').length;

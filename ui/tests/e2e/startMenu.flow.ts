@@ -87,7 +87,7 @@ test.describe('adding from the Start menu', () => {
     expect(files.filter((f) => !exists(f))).toEqual([]);
     expect(readFileSync(join(app.startMenu[0], 'Programs/Games/Space Game.url'), 'utf8')).toBe(GAME);
     await page.locator('.group-tab', { hasText: 'Tools' }).click();
-    await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['Explorer', 'PowerShell', 'Space Game']);
+    await expect(page.locator('.shortcut-tile .visually-hidden')).toHaveText(['Explorer', 'PowerShell', 'Space Game']);
     expect(app.pageErrors).toEqual([]);
   });
 

@@ -255,7 +255,7 @@ describe('groups', () => {
     c.destroy();
   });
 
-  it('renames with the label as default text; cancel leaves the menu open', async () => {
+  it('renames with the label as default text; the menu goes before the question', async () => {
     const host = new FakeHost(stateWith({ groups: [group({ id: 'group-common', name: 'Favorites', sortOrder: 10 }), builtInGroups()[1]] }));
     host.languages = { preferred: ['de-DE'], display: 'de-DE' };
     const c = host.controller();
@@ -265,7 +265,7 @@ describe('groups', () => {
     await c.renameGroup(favorites);
     expect(host.asked.at(-1)).toBe('Neuer Gruppenname');
     expect(host.promptDefaults.at(-1)).toBe('Favoriten');
-    expect(c.state.contextMenu.open).toBe(true);
+    expect(c.state.contextMenu.open).toBe(false);
     host.prompts.push(' Work ');
     await c.renameGroup(favorites);
     expect(favorites.name).toBe('Work');

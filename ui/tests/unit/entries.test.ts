@@ -62,8 +62,7 @@ describe('operations on a replaced entry object', () => {
     const c = await started(host);
     const held = c.state.data.shortcuts[0];
     await edit(c, held, { name: 'Edited' });
-    host.choices.push('g');
-    await c.openMoveGroupPicker(held);
+    await c.moveToGroup(held, 'g');
     expect(host.stored.shortcuts[0]).toMatchObject({ name: 'Edited', groupId: 'g' });
   });
 

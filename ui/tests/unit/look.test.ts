@@ -61,6 +61,8 @@ describe('palette', () => {
     ['on-accent', ['accent'], 4.5],
     ['chrome-text', ['chrome'], 4.5],
     ['ring', grounds, 3],
+    // A focused tile's ring sits on the ground beside the tile and touches the tile's own edge.
+    ['ring', ['card'], 3],
     // Drawn 2 px off the accent-filled control, so it touches the ground around it.
     ['ring-on-accent', ['surface', 'bar', 'modal'], 3],
     ['chrome-ring', ['chrome'], 3],
@@ -79,6 +81,11 @@ describe('palette', () => {
       }
     }
     expect(short).toEqual([]);
+  });
+
+  it.each(Object.keys(themes))('%s: the focus ring is told from the hover edge (the accent) at a glance', (name) => {
+    const colours = themes[name as keyof typeof themes];
+    expect(contrast(colours.ring, colours.accent)).toBeGreaterThanOrEqual(1.7);
   });
 });
 

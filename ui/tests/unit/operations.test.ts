@@ -372,11 +372,10 @@ describe('entry operations', () => {
   });
 
   it.each([
-    ['cancelled', null, null],
     ['a group removed meanwhile', 'gone', null],
     ['its own group', 'u1', 'u1'],
     ['another group', 'group-ungrouped', 'group-ungrouped'],
-  ])('move to group: %s', async (_label, answer, target) => {
+  ])('move to group: %s', async (_label, picked, target) => {
     const host = new FakeHost(
       stateWith({
         groups: [...builtInGroups(), group({ id: 'u1', name: 'Games', sortOrder: 30 })],
@@ -386,23 +385,16 @@ describe('entry operations', () => {
     const c = await started(host);
     const a = c.state.data.shortcuts[0];
     c.openShortcutMenu(new MouseEvent('contextmenu'), a);
-    host.choices.push(answer);
-    await c.openMoveGroupPicker(a);
-    expect(host.asked).toEqual(['Move to group']);
-    // The groups in tab order by their labels, the entry's own group marked.
-    expect(host.offered[0]).toEqual([
-      { value: 'group-common', label: 'Favorites', current: false },
-      { value: 'group-ungrouped', label: 'Ungrouped', current: false },
-      { value: 'u1', label: 'Games', current: true },
-    ]);
+    await c.moveToGroup(a, picked);
+    // The menu goes whatever the outcome, and no question is asked.
+    expect(c.state.contextMenu.open).toBe(false);
+    expect(host.asked).toEqual([]);
     if (target === null) {
       expect(a.groupId).toBe('u1');
-      expect(c.state.contextMenu.open).toBe(true);
       expect(host.count('save_app_state')).toBe(0);
     } else {
       // Its own previous order counts among the group's values: own group gives 60.
       expect([a.groupId, a.sortOrder, a.isFavorite]).toEqual([target, target === 'u1' ? 60 : 80, true]);
-      expect(c.state.contextMenu.open).toBe(false);
       expect(host.stored.shortcuts[0].groupId).toBe(target);
     }
     c.destroy();
@@ -440,7 +432,7 @@ describe('entry operations', () => {
     expect(c.state.data.shortcuts).toHaveLength(1);
     await c.removeShortcut(a);
     expect(host.stored.shortcuts).toHaveLength(0);
-    expect(c.state.toast).toBe('Removed');
+    expect(c.state.toast).toBe('Removed: Calc');
     c.destroy();
   });
 });

@@ -91,9 +91,14 @@ describe('main view', () => {
     const menu = wrapper.find('.context-menu');
     expect(menu.attributes('style')).toContain('left: 400px');
     expect(menu.attributes('style')).toContain('top: 630px');
-    expect(menu.findAll('.menu-item').map((b) => b.text())).toEqual([
-      'Open', 'Edit', 'Add to Favorites', 'Move up', 'Move down', 'Move to group', 'Open file location', 'Reload shortcut info', 'Remove from list',
+    // In parts set apart, the keys that work named beside their items, the removal last.
+    const parts = menu.findAll(':scope > .menu-item, :scope > .menu-sub > .menu-item, :scope > .menu-separator').map((e) =>
+      e.classes('menu-separator') ? '|' : e.text().replace(/(F2|Del)$/, ' $1').replace('›', ''),
+    );
+    expect(parts).toEqual([
+      'Open', '|', 'Edit F2', 'Add to Favorites', 'Move up', 'Move down', 'Move to group', '|', 'Open file location', 'Reload shortcut info', '|', 'Remove from list Del',
     ]);
+    expect(menu.find('.menu-item.danger').attributes('aria-keyshortcuts')).toBe('Delete');
     // A click inside the menu doesn't close it; one outside does.
     await menu.trigger('click');
     expect(controller.state.contextMenu.open).toBe(true);
@@ -105,8 +110,9 @@ describe('main view', () => {
     await flushPromises();
     const entries = wrapper.findAll('.context-menu .menu-item');
     expect(entries.map((b) => [b.text(), b.attributes('disabled') !== undefined])).toEqual([
-      ['New group', false], ['Rename group', true], ['Delete group', true], ['Move up', true], ['Move down', true],
+      ['New group', false], ['Rename group', true], ['Move up', true], ['Move down', true], ['Delete group', true],
     ]);
+    expect(wrapper.find('.context-menu .menu-item.danger').text()).toBe('Delete group');
     wrapper.unmount();
   });
 
