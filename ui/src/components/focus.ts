@@ -74,8 +74,17 @@ export function focusReturn(active: Element | null): FocusReturn {
  * neighbour: the grid's tab stop, which the removal has moved on, or the tab now in its place.
  */
 export function giveFocusBack(back: FocusReturn): void {
-  if (document.querySelector('.modal')) return;
   const element = back.element;
+  const layers = document.querySelectorAll<HTMLElement>('.modal');
+  if (layers.length > 0) {
+    // A layer is still open (the one a question was asked from): the focus stays in it, on
+    // the control that asked when that is there.
+    const layer = layers[layers.length - 1];
+    if (layer.contains(document.activeElement)) return;
+    if (element && shown(element) && layer.contains(element)) element.focus();
+    else (focusableIn(layer)[0] ?? layer).focus();
+    return;
+  }
   if (element && shown(element)) {
     element.focus();
     return;

@@ -135,11 +135,6 @@ test.describe('the focus comes back', () => {
       await app.page.keyboard.press('ContextMenu');
       await item(app, 'Edit').press('Enter');
     }, leave: 'Escape', back: 'Minesweeper' },
-    { route: 'Shift+F10, Move to group', open: async (app) => {
-      await named(app, 'Minesweeper').focus();
-      await app.page.keyboard.press('Shift+F10');
-      await item(app, 'Move to group').press('Enter');
-    }, leave: 'Escape', back: 'Minesweeper' },
     { route: 'Shift+F10, Remove, cancelled', open: async (app) => {
       await named(app, 'Minesweeper').focus();
       await app.page.keyboard.press('Shift+F10');
@@ -181,6 +176,22 @@ test.describe('the focus comes back', () => {
       await app.page.keyboard.press('Enter');
     }, leave: 'Escape', back: 'Settings' },
   ];
+
+  test('a question asked from a dialog gives the focus back to its opener there', async ({ launch }) => {
+    const app = await launch({ state: library() });
+    app.manualDialogs = true;
+    const { page } = app;
+    await page.locator('.toolbar-settings').click();
+    const clear = page.locator('.modal-settings [data-action="clear"]');
+    await clear.focus();
+    await page.keyboard.press('Enter');
+    await expect(page.locator('.app-dialog')).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect(page.locator('.app-dialog')).toHaveCount(0);
+    await expect(page.locator('.modal-settings')).toBeVisible();
+    await expect(clear).toBeFocused();
+    expect(app.pageErrors).toEqual([]);
+  });
 
   for (const { route, open, leave, back } of routes) {
     test(route, async ({ launch }) => {

@@ -205,7 +205,7 @@ test.describe('entry operations', () => {
     expect(app.host.sent('extract_icon_data').map((r) => r.args.targetPath)).toEqual(['/bin/false']);
   });
 
-  test('move to group lists the groups, cancel keeps the entry, its own group puts it last', async ({ launch }) => {
+  test('move to group lists the groups beside the menu, its own group puts it last', async ({ launch }) => {
     const app = await launch({
       state: storedState({
         shortcuts: [launchable({ name: 'A', sortOrder: 10 }), launchable({ name: 'B', sortOrder: 20 })],
@@ -215,18 +215,13 @@ test.describe('entry operations', () => {
     // The icons fetched at start-up are saved once, after the small ones were asked for again.
     await expect.poll(() => app.readState().shortcuts.every((s: any) => s.iconDataUrl !== '')).toBe(true);
     const saves = app.host.sent('save_app_state').length;
-    const pick = async (answer: string | null) => {
-      app.answers.push(answer);
-      await page.locator('.shortcut-tile').first().click({ button: 'right' });
-      await page.locator('.menu-item', { hasText: 'Move to group' }).click();
-    };
-    await pick(null);
-    await expect(page.locator('.context-menu')).toBeVisible();
+    await page.locator('.shortcut-tile').first().click({ button: 'right' });
+    await page.locator('.menu-item', { hasText: 'Move to group' }).click();
+    const list = page.getByRole('menu', { name: 'Move to group' });
+    await expect(list.getByRole('menuitemradio')).toHaveText(['Favorites', '✓Ungrouped']);
     await expect(page.locator('.app-dialog')).toHaveCount(0);
-    expect(app.dialogs[0]).toMatchObject({ type: 'choose', message: 'Move to group', choices: ['Favorites', 'Ungrouped'] });
     expect(app.host.sent('save_app_state')).toHaveLength(saves);
-    await page.keyboard.press('Escape');
-    await pick('Ungrouped');
+    await list.getByRole('menuitemradio', { name: 'Ungrouped' }).click();
     await expect(page.locator('.context-menu')).toHaveCount(0);
     await expect(page.locator('.shortcut-tile .tile-name')).toHaveText(['B', 'A']);
     expect(app.readState().shortcuts.map((s: any) => s.sortOrder)).toEqual([30, 20]);
@@ -260,7 +255,7 @@ test.describe('entry operations', () => {
     await menu('Remove from list');
     await expect(page.locator('.shortcut-tile')).toHaveCount(1);
     await menu('Remove from list');
-    await expect(page.locator('.toast')).toHaveText('Removed');
+    await expect(page.locator('.toast')).toHaveText('Removed: Gone');
     await expect(page.locator('.empty')).toBeVisible();
     expect(app.dialogs.at(-1)?.message).toBe('Remove "Gone" from the list? The app itself will not be deleted.');
     expect(app.readState().shortcuts).toEqual([]);

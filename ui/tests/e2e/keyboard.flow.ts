@@ -59,17 +59,15 @@ test.describe('the app\'s own dialogs', () => {
     // This host has no elevation prompt, so the menu does not offer one.
     await expect(page.getByRole('menuitem', { name: 'Run as administrator' })).toHaveCount(0);
     for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowDown');
-    await expect(page.locator('.context-menu .menu-item').nth(5)).toHaveText('Move to group');
+    await expect(page.getByRole('menuitem', { name: 'Move to group' })).toBeFocused();
     await page.keyboard.press('Enter');
-    const dialog = page.locator('.app-dialog.dialog-choose');
-    await expect(dialog).toBeVisible();
+    const list = page.getByRole('menu', { name: 'Move to group' });
+    await expect(list).toBeVisible();
     // The entry's own group is marked and holds the focus.
-    await expect(dialog.locator('.choice[aria-current="true"]')).toHaveText(/Ungrouped/);
-    await expect(dialog.locator('.choice[aria-current="true"]')).toBeFocused();
-    await app.shot('dialog-move-to-group');
+    await expect(list.locator('[aria-checked="true"]')).toHaveText(/Ungrouped/);
+    await expect(list.locator('[aria-checked="true"]')).toBeFocused();
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
-    await expect(dialog).toHaveCount(0);
     await expect.poll(() => app.readState().shortcuts[0].groupId).toBe('g-work');
     await expect(page.locator('.context-menu')).toHaveCount(0);
     await expect(page.locator('.shortcut-tile')).toBeFocused();

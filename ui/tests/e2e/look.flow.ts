@@ -339,6 +339,26 @@ test.describe('names that fit', () => {
   });
 });
 
+test.describe('texts that fit', () => {
+  test('the Settings subtitle and the edit form\'s path are shown whole', async ({ launch }) => {
+    const long = '/home/somebody/.local/share/applications/a-rather-long-folder-name/Remote Desktop Connection Manager.desktop';
+    const app = await launch({ state: storedState({ shortcuts: [tile('Remote', { originalShortcutPath: long })] }) });
+    const { page } = app;
+    const whole = (selector: string) =>
+      page.locator(selector).evaluate((e) => e.scrollWidth <= e.clientWidth && e.scrollHeight <= e.clientHeight && getComputedStyle(e).textOverflow !== 'ellipsis');
+    await page.locator('.toolbar-settings').click();
+    await expect(page.locator('.modal-settings .modal-subtitle')).not.toHaveText('');
+    expect(await whole('.modal-settings .modal-subtitle')).toBe(true);
+    await app.shot('settings-subtitle');
+    await page.keyboard.press('Escape');
+    await page.locator('.shortcut-tile').focus();
+    await page.keyboard.press('F2');
+    await expect(page.locator('.modal-edit .modal-subtitle')).toHaveText(long);
+    expect(await whole('.modal-edit .modal-subtitle')).toBe(true);
+    await app.shot('edit-path');
+  });
+});
+
 test.describe('menus', () => {
   test('the entry menu: parts set apart, keys named, Move to group beside it by keyboard, gone before its questions', async ({ launch }) => {
     const app = await launch({ state: library() });
