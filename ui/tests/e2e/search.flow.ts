@@ -22,7 +22,7 @@ test.describe('search', () => {
       }),
     });
     const { page, host } = a;
-    const names = page.locator('.shortcut-tile:visible .tile-name');
+    const names = page.locator('.shortcut-tile:visible .visually-hidden');
     const field = page.locator('.search-field');
     // The view hears host events once its start-up is through (its first dock check).
     await expect.poll(() => host.sent('snap_window_if_near_edge').length).toBeGreaterThan(0);
@@ -32,16 +32,16 @@ test.describe('search', () => {
 
     await page.keyboard.type('code');
     await expect(names).toHaveText(['Code', 'Visual Studio Code', 'Barcode Scanner']);
-    await expect(page.locator('.shortcut-tile[data-default] .tile-name')).toHaveText('Code');
+    await expect(page.locator('.shortcut-tile[data-default] .visually-hidden')).toHaveText('Code');
     await expect(field).toHaveAttribute('aria-describedby', 'search-enter-hint');
     await expect(page.locator('#search-enter-hint')).toHaveText('Enter opens Code');
     // The arrows go through the results in the order shown.
     await page.keyboard.press('ArrowDown');
-    await expect(page.locator('.shortcut-tile:focus .tile-name')).toHaveText('Code');
+    await expect(page.locator('.shortcut-tile:focus .visually-hidden')).toHaveText('Code');
     await page.keyboard.press('ArrowRight');
-    await expect(page.locator('.shortcut-tile:focus .tile-name')).toHaveText('Visual Studio Code');
+    await expect(page.locator('.shortcut-tile:focus .visually-hidden')).toHaveText('Visual Studio Code');
     await page.keyboard.press('ArrowRight');
-    await expect(page.locator('.shortcut-tile:focus .tile-name')).toHaveText('Barcode Scanner');
+    await expect(page.locator('.shortcut-tile:focus .visually-hidden')).toHaveText('Barcode Scanner');
     await a.shot('search-ranked');
     // Escape clears, and the library order is back.
     await page.keyboard.press('Escape');
@@ -64,7 +64,7 @@ test.describe('search', () => {
     const state = storedState({ shortcuts: [app('Notepad', { sortOrder: 10 }), app('Notepad++', { sortOrder: 20 })] });
     const first = await launch({ state });
     const { page } = first;
-    const names = page.locator('.shortcut-tile:visible .tile-name');
+    const names = page.locator('.shortcut-tile:visible .visually-hidden');
     await page.locator('.search-field').fill('note');
     await expect(names).toHaveText(['Notepad', 'Notepad++']);
     const savesBefore = first.host.sent('save_app_state').length;
@@ -94,7 +94,7 @@ test.describe('search', () => {
 
     const second = await launch({ dataDir: first.dataDir });
     await second.page.locator('.search-field').fill('note');
-    await expect(second.page.locator('.shortcut-tile:visible .tile-name')).toHaveText(['Notepad++', 'Notepad']);
+    await expect(second.page.locator('.shortcut-tile:visible .visually-hidden')).toHaveText(['Notepad++', 'Notepad']);
     // Removing the entry forgets its launches.
     second.answers.push(true);
     await second.page.locator('.shortcut-tile', { hasText: 'Notepad++' }).click({ button: 'right' });
