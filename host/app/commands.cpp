@@ -1,6 +1,7 @@
 #include "host/app/commands.hpp"
 
 #include "host/bridge/json_out.hpp"
+#include "host/bridge/json_writer.hpp"
 #include "host/app/language.hpp"
 #include "host/app/state_recovery.hpp"
 #include "host/state/usage_file.hpp"
@@ -19,17 +20,37 @@ namespace velkaro {
 
 void register_host_commands(CommandTable& table, HostContext& context) {
     table.add("get_app_state", {}, [&context](Args&) -> Result<std::string> {
-        Result<AppStateData> state = context.store.load_state();
+        Result<AppStateData> state = context.page.load();
         if (!state) return fail(state.error());
         return to_json(*state);
     });
+    // null once saved; {"keptAs": path} once saved after the unreadable file
+    // found on disk was kept aside; {"changedOutside": state} when the file
+    // changed since the page last loaded or saved it: nothing is written, and
+    // the page merges that state and saves again.
     table.add("save_app_state", {{"state", ArgType::AppState}}, [&context](Args& a) -> Result<std::string> {
         const StateArgument& state = a.state_to_save(0);
-        if (Status saved = context.store.save_state(state); !saved) return fail(saved.error());
-        // Removed entries (one, a cleared library, one imported in place of
-        // this) take their launches along. The library is saved either way.
-        (void)UsageFile(context.store).forget_all_but(state.shortcut_ids());
-        return json_null();
+        Result<PageSave> saved = context.page.save(state);
+        if (!saved) return fail(saved.error());
+        if (saved->outcome != PageSave::Outcome::ChangedOutside) {
+            // Removed entries (one, a cleared library, one imported in place
+            // of this) take their launches along. The library is saved either way.
+            (void)UsageFile(context.store).forget_all_but(state.shortcut_ids());
+        }
+        switch (saved->outcome) {
+        case PageSave::Outcome::Saved:
+            return json_null();
+        case PageSave::Outcome::SavedKeepingAside:
+            return write_json([&](JsonWriter& w) {
+                w.StartObject();
+                w.Key("keptAs");
+                w.String(saved->kept_as.c_str(), static_cast<rapidjson::SizeType>(saved->kept_as.size()));
+                w.EndObject();
+            });
+        case PageSave::Outcome::ChangedOutside:
+            break;
+        }
+        return "{\"changedOutside\":" + to_json(saved->theirs) + "}";
     });
     // The launches recorded for the search's ranking; none when there are none
     // or the file can't be read.

@@ -1,6 +1,7 @@
 #pragma once
 #include <utility>
 
+#include "host/app/page_library.hpp"
 #include "host/shell/shell.hpp"
 #include "host/state/state_file.hpp"
 
@@ -14,6 +15,8 @@ struct HostContext {
     StateStore& store;
     // The platform's global key, where the shell has one.
     GlobalHotKeys* hot_keys = nullptr;
+    // The version of the state file the page last loaded or saved.
+    PageLibrary page{store};
 };
 
 // A state store whose folder is the shell's per-user folder for this application.

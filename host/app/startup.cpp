@@ -17,4 +17,8 @@ Status run_setup_step(HostContext& context) {
 
 void on_second_start(HostContext& context) { reveal_from_tray(context); }
 
+void on_library_folder_changed(HostContext& context) {
+    if (context.page.changed_outside()) context.shell.emit_to_page(R"({"event":"library","kind":"changed"})");
+}
+
 }  // namespace velkaro

@@ -10,4 +10,10 @@ Status run_setup_step(HostContext& context);
 // A second start of the program: the running instance brings its window back.
 void on_second_start(HostContext& context);
 
+// The folder of the state file changed and has been quiet for a moment (the
+// shell watches it): the page hears {"event":"library","kind":"changed"} when
+// the file now differs from the version it last loaded or saved, so its own
+// saves and a file put back unchanged say nothing.
+void on_library_folder_changed(HostContext& context);
+
 }  // namespace velkaro

@@ -82,6 +82,9 @@ void register_recovery_commands(CommandTable& table, HostContext& context) {
     table.add("replace_unreadable_state", {{"state", ArgType::AppState}}, [&context](Args& a) -> Result<std::string> {
         Result<std::optional<std::string>> kept = replace_unreadable(context.store, a.state_to_save(0));
         if (!kept) return fail(kept.error());
+        // What the page sent, or a save that came first and that it loads
+        // next: either way the version it goes on from.
+        context.page.adopt_current();
         if (!*kept) return json_null();
         return write_json([&](JsonWriter& w) {
             w.StartObject();

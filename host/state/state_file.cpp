@@ -40,9 +40,12 @@ Result<AppStateData> StateStore::load_state() const {
 
     Result<std::string> text = read_text(*path);
     if (!text) return fail(localize_with("err.read_config", text.error()));
-    if (Status utf8 = validate_utf8(*text); !utf8) return fail(localize_with("err.read_config", utf8.error()));
+    return parse_text(*text);
+}
 
-    Result<AppStateData> state = parse_state_document(*text);
+Result<AppStateData> StateStore::parse_text(const std::string& text) const {
+    if (Status utf8 = validate_utf8(text); !utf8) return fail(localize_with("err.read_config", utf8.error()));
+    Result<AppStateData> state = parse_state_document(text);
     if (!state) return fail(localize_with("err.config_format", state.error()));
     return state;
 }
@@ -72,6 +75,21 @@ Status StateStore::save_state(const AppStateData& state, std::span<const std::st
 Status StateStore::save_state(const StateArgument& state) const {
     return save_with(replace_file_atomically, state_file_path(),
                      [&](const ByteSink& sink) { return write_state_json(state, JsonLayout::Indented, sink); });
+}
+
+Status StateStore::save_state(const StateArgument& state, const BeforeRename& before_rename,
+                              const ByteSink& tap) const {
+    Result<std::string> path = state_file_path();
+    if (!path) return fail(path.error());
+    const auto fill = [&](const ByteSink& sink) {
+        return write_state_json(state, JsonLayout::Indented, [&](std::string_view piece) -> Status {
+            tap(piece);
+            return sink(piece);
+        });
+    };
+    if (Status written = replace_file_atomically(*path, fill, before_rename); !written)
+        return fail(localize_with("err.save_config", written.error()));
+    return {};
 }
 
 Status StateStore::save_new_state(const StateArgument& state) const {

@@ -9,6 +9,7 @@
 
 #include "host/core/result.hpp"
 #include "host/state/records.hpp"
+#include "host/system/files.hpp"
 
 namespace velkaro {
 
@@ -37,6 +38,9 @@ public:
     // A file of the library's own beside the state file (the usage file).
     Result<std::string> beside_state_file(std::string_view name) const;
     Result<AppStateData> load_state() const;
+    // The state a text of the state file holds, checked as load_state checks
+    // the file. Error: the localized text.
+    Result<AppStateData> parse_text(const std::string& text) const;
     // The file's text as every reader takes it: a regular file of at most
     // kMaxStateFileBytes. Error: the system's words (the caller's key wraps
     // them); a missing file is an error here.
@@ -44,6 +48,9 @@ public:
     // icon_texts: see StateArgument.
     Status save_state(const AppStateData& state, std::span<const std::string_view> icon_texts = {}) const;
     Status save_state(const StateArgument& state) const;
+    // The same save with each piece of the file's text also handed to tap,
+    // and before_rename asked just before the new file takes the name.
+    Status save_state(const StateArgument& state, const BeforeRename& before_rename, const ByteSink& tap) const;
     // The same save where there is no state file: fails, leaving the file
     // alone, when one appeared meanwhile (a save of another host).
     Status save_new_state(const StateArgument& state) const;

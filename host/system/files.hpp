@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,13 @@ using ByteSink = std::function<Status(std::string_view)>;
 // memory. A failure of fill, or of a piece's write, abandons the save as a
 // failed write does.
 Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill);
+// Asked once the new content is on disk, just before it takes the name, with
+// the temporary's path: a failure abandons the save (its error is the
+// save's), leaving path untouched. The nearest the system allows to a check
+// and a rename in one step.
+using BeforeRename = std::function<Status(const std::string& temporary)>;
+Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill,
+                               const BeforeRename& before_rename);
 // The same save for a name that nothing may have yet: fails, leaving what
 // has it alone, when something got the name meanwhile (then name_taken says
 // so).
@@ -56,6 +64,17 @@ struct FileIdentity {
 };
 // Of what has the name itself, a link not followed.
 Result<FileIdentity> file_identity(const std::string& path);
+// What tells one version of a file from another without reading it: a
+// replaced file has another identity, one written in place another size or
+// time (time in the system's own units).
+struct FileStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// Of the file the name leads to; nothing when there is none.
+Result<std::optional<FileStamp>> file_stamp(const std::string& path);
 // Gives the file at from the name to, in the same folder; fails, changing
 // nothing, when something already has that name.
 Status rename_without_replacing(const std::string& from, const std::string& to);

@@ -169,7 +169,8 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
 
 namespace {
 
-Status save_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill, bool replace) {
+Status save_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill, bool replace,
+                       const BeforeRename& before_rename = {}) {
     if (holds_nul(path)) return fail(os_error_text(EINVAL));
     static std::atomic<unsigned> counter{0};
     const std::string prefix = path + ".tmp-" + std::to_string(::getpid()) + "-";
@@ -216,6 +217,13 @@ Status save_atomically(const std::string& path, const std::function<Status(const
         return filled;
     }
     if (::fsync(fd.get()) != 0) return abandon(errno);
+    if (before_rename) {
+        if (Status checked = before_rename(temp); !checked) {
+            ::unlink(temp.c_str());
+            fd.reset();
+            return checked;
+        }
+    }
     if (!replace) {
         if (Status given = rename_without_replacing(temp, path); !given) {
             ::unlink(temp.c_str());
@@ -241,8 +249,25 @@ Status replace_file_atomically(const std::string& path, const std::function<Stat
     return save_atomically(path, fill, true);
 }
 
+Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill,
+                               const BeforeRename& before_rename) {
+    return save_atomically(path, fill, true, before_rename);
+}
+
 Status create_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
     return save_atomically(path, fill, false);
+}
+
+Result<std::optional<FileStamp>> file_stamp(const std::string& path) {
+    if (holds_nul(path)) return fail(os_error_text(EINVAL));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::optional<FileStamp>{};
+        return fail(last_os_error_text());
+    }
+    return FileStamp{FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                     static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 Result<FileIdentity> file_identity(const std::string& path) {

@@ -178,12 +178,35 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes) 
 
 namespace {
 
-Status save_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill, bool replace) {
+// A sync client, a virus scanner or an indexer holds a file it has just seen
+// change for a moment, without sharing its deletion: the name can't be
+// replaced while it does. Such a hold is waited out, up to 2 s in all.
+bool held_by_another(DWORD err) {
+    return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION || err == ERROR_ACCESS_DENIED ||
+           err == ERROR_USER_MAPPED_FILE;
+}
+
+template <class Attempt>
+bool retry_while_held(Attempt attempt) {
+    DWORD waited = 0;
+    DWORD pause = 10;
+    for (;;) {
+        if (attempt()) return true;
+        if (!held_by_another(::GetLastError()) || waited >= 2000) return false;
+        ::Sleep(pause);
+        waited += pause;
+        pause = pause * 2 > 250 ? 250 : pause * 2;
+    }
+}
+
+Status save_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill, bool replace,
+                       const BeforeRename& before_rename = {}) {
     static std::atomic<unsigned> counter{0};
     auto target = wide_path(path);
     if (!target) return fail(target.error());
     const std::string prefix = path + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
     std::wstring temp;
+    std::string temp_name;
     win::FileHandle file;
     // A leftover of an earlier process with the same id may hold the next
     // name: step over it rather than fail the save. No sharing, so that a
@@ -193,7 +216,8 @@ Status save_atomically(const std::string& path, const std::function<Status(const
         unsigned n = counter++;
         if (attempt > 0)
             n += static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()) & 0xFFFFF;
-        auto name = wide_path(prefix + std::to_string(n));
+        temp_name = prefix + std::to_string(n);
+        auto name = wide_path(temp_name);
         if (!name) return fail(name.error());
         temp = *name;
         file = win::FileHandle(
@@ -226,9 +250,16 @@ Status save_atomically(const std::string& path, const std::function<Status(const
     }
     if (!::FlushFileBuffers(file.get())) return abandon(::GetLastError());
     if (!file.close_checked()) return abandon(::GetLastError());
+    if (before_rename) {
+        if (Status checked = before_rename(temp_name); !checked) {
+            ::DeleteFileW(temp.c_str());
+            return checked;
+        }
+    }
     // The write-through flag returns only once the new name is on disk.
     const DWORD how = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_WRITE_THROUGH;
-    if (!::MoveFileExW(temp.c_str(), target->c_str(), how)) return abandon(::GetLastError());
+    if (!retry_while_held([&] { return ::MoveFileExW(temp.c_str(), target->c_str(), how) != 0; }))
+        return abandon(::GetLastError());
     return {};
 }
 
@@ -238,8 +269,34 @@ Status replace_file_atomically(const std::string& path, const std::function<Stat
     return save_atomically(path, fill, true);
 }
 
+Status replace_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill,
+                               const BeforeRename& before_rename) {
+    return save_atomically(path, fill, true, before_rename);
+}
+
 Status create_file_atomically(const std::string& path, const std::function<Status(const ByteSink&)>& fill) {
     return save_atomically(path, fill, false);
+}
+
+Result<std::optional<FileStamp>> file_stamp(const std::string& path) {
+    auto wide = wide_path(path);
+    if (!wide) return fail(wide.error());
+    // No access asked for, every sharing allowed: a file a sync client holds
+    // open can still be told apart.
+    win::FileHandle file(::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        const DWORD err = ::GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND) return std::optional<FileStamp>{};
+        return fail(os_error_text(static_cast<int>(err)));
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return fail(last_os_error_text());
+    return FileStamp{
+        FileIdentity{info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime)};
 }
 
 Result<FileIdentity> file_identity(const std::string& path) {

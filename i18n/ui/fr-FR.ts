@@ -111,6 +111,8 @@ export const frFR = defineDictionary({
   'settings.themeDark': 'Sombre',
   'toast.undo': 'Annuler',
   'msg.restored': 'Rétabli',
+  'msg.libraryKeptAside': 'La bibliothèque a été modifiée hors de Velkaro et était illisible ; cette version a été conservée sous {path}',
+  'error.libraryChanging': 'Un autre programme modifie sans cesse le fichier de la bibliothèque ; réessayez dans un instant',
   'msg.groupDeleted': 'Groupe « {name} » supprimé',
   'search.found': 'Raccourcis trouvés : {count}',
   'search.enterOpens': 'Entrée ouvre {name}',

@@ -111,6 +111,8 @@ export const jaJP = defineDictionary({
   'settings.themeDark': 'ダーク',
   'toast.undo': '元に戻す',
   'msg.restored': '元に戻しました',
+  'msg.libraryKeptAside': 'Velkaro の外で変更されたライブラリを読み込めなかったため、そのバージョンを {path} として保存しました',
+  'error.libraryChanging': '別のプログラムがライブラリファイルを変更し続けています。しばらくしてからもう一度お試しください',
   'msg.groupDeleted': 'グループ「{name}」を削除しました',
   'search.found': '見つかったショートカット: {count}',
   'search.enterOpens': 'Enter キーで {name} を開きます',

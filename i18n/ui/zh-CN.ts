@@ -111,6 +111,8 @@ export const zhCN = {
   'settings.themeDark': '深色',
   'toast.undo': '撤销',
   'msg.restored': '已恢复',
+  'msg.libraryKeptAside': '另一台设备上的更改无法读取，已保存为 {path}',
+  'error.libraryChanging': '库文件在保存时不断被其他程序更改，请稍后再试',
   'msg.groupDeleted': '已删除分组“{name}”',
   'search.found': '找到的快捷方式：{count}',
   'search.enterOpens': '按 Enter 键打开 {name}',

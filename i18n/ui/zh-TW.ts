@@ -111,6 +111,8 @@ export const zhTW = defineDictionary({
   'settings.themeDark': '深色',
   'toast.undo': '復原',
   'msg.restored': '已還原',
+  'msg.libraryKeptAside': '另一部裝置上的變更無法讀取，已保存為 {path}',
+  'error.libraryChanging': '資料庫檔案在儲存時不斷被其他程式變更，請稍後再試',
   'msg.groupDeleted': '已刪除群組「{name}」',
   'search.found': '找到的捷徑：{count}',
   'search.enterOpens': '按 Enter 鍵開啟 {name}',

@@ -23,6 +23,7 @@
 #include "host/shell/gtk/gobject_ptr_gtk.hpp"
 #include "host/shell/gtk/gtk_shell.hpp"
 #include "host/shell/gtk/hot_keys_gtk.hpp"
+#include "host/shell/gtk/library_watch_gtk.hpp"
 #include "host/shell/gtk/startup_trace_gtk.hpp"
 #include "host/app/shell_facilities.hpp"
 #include "host/app/startup.hpp"
@@ -49,6 +50,7 @@ struct Program {
     velkaro::CommandTable commands;
     velkaro::CommandTable facilities;
     velkaro::Bridge bridge;
+    velkaro::LibraryWatchGtk library_watch;
     bool started = false;
     int failure_code = 0;
 };
@@ -87,6 +89,14 @@ void start(Program& program) {
         program.shell.request_exit(1);
     }
     velkaro::startup_mark("set-up step done");
+    // Changes that another program makes to the library reach the page;
+    // without a watcher the page still never writes over them unseen.
+    if (velkaro::Result<std::string> folder = program.shell.app_data_folder(velkaro::kAppIdentifier)) {
+        velkaro::Status watching = program.library_watch.start(*folder, velkaro::kStateFileName, [&program] {
+            velkaro::on_library_folder_changed(program.context);
+        });
+        if (!watching) std::fprintf(stderr, "velkaro: changes to the library from outside are not watched: %s\n", watching.error().c_str());
+    }
 }
 
 void on_activate(GApplication*, gpointer data) {

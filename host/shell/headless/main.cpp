@@ -88,7 +88,9 @@ int run(const std::string& data_folder) {
     velkaro::CommandTable facilities;
     velkaro::register_shell_facilities(facilities, shell);
     velkaro::CommandTable controls;
-    velkaro::register_sim_controls(controls, shell, [&context] { velkaro::on_second_start(context); });
+    velkaro::register_sim_controls(
+        controls, shell, [&context] { velkaro::on_second_start(context); },
+        [&context] { velkaro::on_library_folder_changed(context); });
     velkaro::register_sim_hot_key_controls(controls, hot_keys);
 
     velkaro::Bridge bridge(commands);

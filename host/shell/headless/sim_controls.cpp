@@ -50,7 +50,8 @@ PointerAction action_named(const std::string& name) {
 
 }  // namespace
 
-void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::function<void()> second_start) {
+void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::function<void()> second_start,
+                           std::function<void()> library_changed) {
     table.add("sim.window", {}, [&shell](Args&) -> Result<std::string> {
         const SimWindowState& s = shell.window_state;
         return write_json([&](JsonWriter& w) {
@@ -169,6 +170,11 @@ void register_sim_controls(CommandTable& table, SimulatedShell& shell, std::func
               });
     table.add("sim.second_start", {}, [second_start](Args&) -> Result<std::string> {
         if (second_start) second_start();
+        return json_null();
+    });
+    // As the shells' watchers report a change of the state file's folder.
+    table.add("sim.library_changed", {}, [library_changed](Args&) -> Result<std::string> {
+        if (library_changed) library_changed();
         return json_null();
     });
     table.add("sim.exit_code", {}, [&shell](Args&) -> Result<std::string> {

@@ -7,6 +7,7 @@
 #include "host/app/commands.hpp"
 #include "host/app/host_context.hpp"
 #include "host/shell/win32/hot_keys_win.hpp"
+#include "host/shell/win32/library_watch_win.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/shell/win32/single_instance_win.hpp"
 #include "host/shell/win32/win32_shell.hpp"
@@ -155,6 +156,13 @@ int run_program(ProgramOptions options) {
         shell.tear_down();
         options.report_failure(failure_text(ready.error()));
         return 1;
+    }
+
+    // Changes that another program makes to the library reach the page;
+    // without a watcher the page still never writes over them unseen.
+    LibraryWatchWin library_watch;
+    if (Result<std::string> folder = shell.app_data_folder(kAppIdentifier)) {
+        (void)library_watch.start(*folder, kStateFileName, [&context] { on_library_folder_changed(context); });
     }
 
     // 6. The event loop, until Quit, exit_app or the window's end.

@@ -74,6 +74,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
       importFlow.handleHostEvent(event);
       dock.handleDockEvent(event);
       if (event.event === 'window' && event.kind === 'summoned') search.summoned();
+      if (event.event === 'library' && event.kind === 'changed') void core.mergeOutsideChange();
     });
     dock.startDock();
   }

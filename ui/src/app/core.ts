@@ -1,7 +1,7 @@
 // The working copy and its persistence: the view's state, the toast, loading and saving the
 // whole state, the language, and icons. Every other concern of the controller builds on this.
 import { computed, reactive } from 'vue';
-import { FOLLOW_SYSTEM, locale, resolveLocale, setLocale } from '../i18n';
+import { FOLLOW_SYSTEM, locale, resolveLocale, setLocale, t } from '../i18n';
 import { errorText, type HostEvent } from '../host/bridge';
 import { nowIso, normalizeGroups, normalizeShortcuts, sortShortcuts, sortedGroups } from '../model/library';
 import {
@@ -15,8 +15,19 @@ import {
 import type { StartMenuApp, StartMenuStop } from '../model/startMenu';
 import type { Dialogs } from './dialogs';
 import { refreshSmallIcons } from './iconRefresh';
+import { mergeStates } from '../model/merge';
 
 export const TOAST_MS = 3200;
+/** A save merges at most this many outside versions in a row, then gives up. */
+const MAX_MERGES = 3;
+
+/** What `save_app_state` answers besides null (saved). */
+interface SaveAnswer {
+  /** Saved, after the unreadable file found on disk was kept aside here. */
+  keptAs?: string;
+  /** Not saved: the file changed outside; this is the version on disk now. */
+  changedOutside?: AppStateData;
+}
 /** A toast that offers Undo stays long enough to be read and acted on. */
 export const UNDO_TOAST_MS = 10000;
 
@@ -154,6 +165,11 @@ export function createCore(deps: Deps) {
   const sorted = computed(() => sortShortcuts(state.data.shortcuts, locale.value));
 
   let toastTimer: ReturnType<typeof setTimeout> | undefined;
+  /**
+   * The library as this view last loaded or saved it: the base of a merge with a version that
+   * another machine or program put in the file meanwhile.
+   */
+  let base: AppStateData | null = null;
   let undoStep: (() => Promise<void>) | null = null;
   const { invoke } = deps;
 
@@ -233,6 +249,7 @@ export function createCore(deps: Deps) {
       state.loadError = errorText(error);
       return false;
     }
+    base = stored;
     takeOver(stored);
     state.deleteAfterImport = state.data.settings.autoDeleteDesktopShortcut;
     state.loaded = true;
@@ -251,7 +268,7 @@ export function createCore(deps: Deps) {
       failure = state.loadError;
     } else {
       try {
-        await invoke('save_app_state', { state: plainCopy(whole) });
+        await storeMerging(whole);
         return null;
       } catch (error) {
         failure = errorText(error);
@@ -259,6 +276,58 @@ export function createCore(deps: Deps) {
     }
     if (!quiet) notify(failure);
     return failure;
+  }
+
+  /**
+   * Saves; when the file changed outside since this view last loaded or saved it, the host
+   * writes nothing and answers the version on disk: both sides are merged into `whole` (the
+   * working copy, or a library about to replace it) and saved again.
+   */
+  async function storeMerging(whole: AppStateData): Promise<void> {
+    for (let attempt = 0; ; attempt += 1) {
+      const sent = plainCopy(whole);
+      const answer = await invoke<SaveAnswer | null>('save_app_state', { state: sent });
+      if (!answer?.changedOutside) {
+        base = sent;
+        if (answer?.keptAs) notify(t('msg.libraryKeptAside', { path: answer.keptAs }));
+        return;
+      }
+      adoptMerge(whole, answer.changedOutside);
+      if (attempt + 1 >= MAX_MERGES) throw new Error(t('error.libraryChanging'));
+    }
+  }
+
+  /** Merges the version on disk into `whole`; the version is this view's base from now on. */
+  function adoptMerge(whole: AppStateData, theirs: AppStateData): void {
+    const mine = plainCopy(whole);
+    const merged = mergeStates(base ?? theirs, mine, theirs).state;
+    base = theirs;
+    if (whole === state.data) {
+      const languageBefore = state.data.settings.language;
+      takeOver(merged);
+      if (state.data.settings.language !== languageBefore) void applyLanguage();
+    } else {
+      whole.shortcuts = merged.shortcuts;
+      whole.groups = merged.groups;
+      whole.settings = merged.settings;
+    }
+  }
+
+  /**
+   * The file changed outside (the host says so once it has been quiet for a moment): its
+   * version is read and merged into the working copy, which is saved when it holds anything
+   * the file lacks. A version that can't be read is left for the next change.
+   */
+  async function mergeOutsideChange(): Promise<void> {
+    if (!state.loaded) return;
+    let theirs: AppStateData;
+    try {
+      theirs = await invoke<AppStateData>('get_app_state');
+    } catch {
+      return;
+    }
+    adoptMerge(state.data, theirs);
+    if (JSON.stringify(plainCopy(state.data)) !== JSON.stringify(theirs)) await saveState();
   }
 
   async function saveState(): Promise<boolean> {
@@ -344,6 +413,7 @@ export function createCore(deps: Deps) {
     loadState,
     sendState,
     saveState,
+    mergeOutsideChange,
     applyLanguage,
     refreshShortcutIcon,
     extractIcon,
