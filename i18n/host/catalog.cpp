@@ -307,7 +307,7 @@ constexpr Entry kCatalog[] = {
 };
 
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
-static_assert(kEntryCount == 40);
+static_assert(kEntryCount == 41);
 
 // Read once per lookup; written only by normalize_language on the host thread.
 std::size_t g_current_language = kFallbackLanguage;
