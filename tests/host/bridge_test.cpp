@@ -376,9 +376,11 @@ TEST_F(CommandsTest, SavedIconsReachTheFileExactly) {
         state.shortcuts.push_back(r);
     }
     const std::string json = to_json(state);
+    // Written once: after the first load the file is the page's own version,
+    // and a save over another one would be answered with that one instead.
+    write_text(folder.file("velkaro.json"), "{}");
     for (const std::string& request : {R"({"id":1,"cmd":"save_app_state","args":{"state":)" + json + "}}",
                                        R"({"args":{"state":)" + json + R"(},"id":1,"cmd":"save_app_state"})"}) {
-        write_text(folder.file("velkaro.json"), "{}");
         ASSERT_EQ(bridge.handle(request), R"({"id":1,"ok":true,"value":null})");
         EXPECT_EQ(read_text(folder.file("velkaro.json")), write_state_document(state));
         EXPECT_EQ(bridge.handle(R"({"id":2,"cmd":"get_app_state"})"), R"({"id":2,"ok":true,"value":)" + json + "}");
