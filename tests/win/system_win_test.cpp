@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 #include "host/core/result.hpp"
@@ -111,6 +113,39 @@ TEST_F(FilesWin, AFailedReplaceKeepsTheTargetAndLeavesNoTemporary) {
     auto unreadable = read_whole_file(join_path(root.path(), "none"));
     ASSERT_FALSE(unreadable);
     EXPECT_TRUE(ends_with(unreadable.error(), " (os error 2)")) << unreadable.error();
+}
+
+// A sync client or a virus scanner holds a file it saw change for a moment,
+// without sharing its deletion: the save waits for it, up to 2 s.
+TEST_F(FilesWin, AFileHeldForAMomentIsWaitedForAndOneHeldLongerIsReported) {
+    const std::string file = join_path(root.path(), "velkaro.json");
+    ASSERT_TRUE(replace_file_atomically(file, "old"));
+    const auto hold = [&] {
+        return win::FileHandle(::CreateFileW(utf8_to_wide(file)->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    {
+        win::FileHandle held = hold();
+        ASSERT_TRUE(held.valid());
+        std::thread release([&held] {
+            ::Sleep(500);
+            held.reset();
+        });
+        const Status saved = replace_file_atomically(file, "new");
+        release.join();
+        ASSERT_TRUE(saved) << saved.error();
+        EXPECT_EQ(read_whole_file(file), Result<std::string>("new"));
+    }
+    win::FileHandle held = hold();
+    ASSERT_TRUE(held.valid());
+    const auto started = std::chrono::steady_clock::now();
+    const Status refused = replace_file_atomically(file, "newer");
+    ASSERT_FALSE(refused);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
+    EXPECT_NE(refused.error().find("(os error "), std::string::npos) << refused.error();
+    held.reset();
+    EXPECT_EQ(read_whole_file(file), Result<std::string>("new"));
+    EXPECT_EQ(root.entries(root.path()), std::vector<std::string>{"velkaro.json"});
 }
 
 TEST_F(FilesWin, AFileInThePathStopsCreatingFolders) {
