@@ -111,7 +111,7 @@ export const deDE = defineDictionary({
   'settings.themeDark': 'Dunkel',
   'toast.undo': 'Rückgängig',
   'msg.restored': 'Wiederhergestellt',
-  'msg.libraryKeptAside': 'Die Bibliothek wurde außerhalb von Velkaro geändert und war nicht lesbar; diese Fassung wurde als {path} aufbewahrt',
+  'msg.libraryKeptAside': 'Die Bibliothek wurde anderswo geändert und war nicht lesbar; diese Fassung wurde als {path} aufbewahrt',
   'error.libraryChanging': 'Ein anderes Programm ändert die Bibliotheksdatei ständig; bitte gleich noch einmal versuchen',
   'msg.groupDeleted': 'Gruppe „{name}“ gelöscht',
   'search.found': 'Gefundene Verknüpfungen: {count}',

@@ -111,7 +111,7 @@ export const enUS = defineDictionary({
   'settings.themeDark': 'Dark',
   'toast.undo': 'Undo',
   'msg.restored': 'Restored',
-  'msg.libraryKeptAside': 'The library changed outside Velkaro and could not be read; that version was kept as {path}',
+  'msg.libraryKeptAside': 'The library changed elsewhere and could not be read; that version was kept as {path}',
   'error.libraryChanging': 'Another program keeps changing the library file; try again in a moment',
   'msg.groupDeleted': 'Group "{name}" deleted',
   'search.found': 'Shortcuts found: {count}',

@@ -111,7 +111,7 @@ export const esES = defineDictionary({
   'settings.themeDark': 'Oscuro',
   'toast.undo': 'Deshacer',
   'msg.restored': 'Restaurado',
-  'msg.libraryKeptAside': 'La biblioteca cambió fuera de Velkaro y no se pudo leer; esa versión se guardó como {path}',
+  'msg.libraryKeptAside': 'La biblioteca cambió en otro lugar y no se pudo leer; esa versión se guardó como {path}',
   'error.libraryChanging': 'Otro programa sigue cambiando el archivo de la biblioteca; inténtelo de nuevo en un momento',
   'msg.groupDeleted': 'Grupo «{name}» eliminado',
   'search.found': 'Accesos directos encontrados: {count}',

@@ -111,7 +111,7 @@ export const frFR = defineDictionary({
   'settings.themeDark': 'Sombre',
   'toast.undo': 'Annuler',
   'msg.restored': 'Rétabli',
-  'msg.libraryKeptAside': 'La bibliothèque a été modifiée hors de Velkaro et était illisible ; cette version a été conservée sous {path}',
+  'msg.libraryKeptAside': 'La bibliothèque a été modifiée ailleurs et était illisible ; cette version a été conservée sous {path}',
   'error.libraryChanging': 'Un autre programme modifie sans cesse le fichier de la bibliothèque ; réessayez dans un instant',
   'msg.groupDeleted': 'Groupe « {name} » supprimé',
   'search.found': 'Raccourcis trouvés : {count}',

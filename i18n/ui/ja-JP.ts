@@ -111,7 +111,7 @@ export const jaJP = defineDictionary({
   'settings.themeDark': 'ダーク',
   'toast.undo': '元に戻す',
   'msg.restored': '元に戻しました',
-  'msg.libraryKeptAside': 'Velkaro の外で変更されたライブラリを読み込めなかったため、そのバージョンを {path} として保存しました',
+  'msg.libraryKeptAside': 'ほかの場所で変更されたライブラリを読み込めなかったため、そのバージョンを {path} として保存しました',
   'error.libraryChanging': '別のプログラムがライブラリファイルを変更し続けています。しばらくしてからもう一度お試しください',
   'msg.groupDeleted': 'グループ「{name}」を削除しました',
   'search.found': '見つかったショートカット: {count}',

@@ -111,7 +111,7 @@ export const koKR = defineDictionary({
   'settings.themeDark': '어둡게',
   'toast.undo': '실행 취소',
   'msg.restored': '복원했습니다',
-  'msg.libraryKeptAside': 'Velkaro 밖에서 변경된 라이브러리를 읽을 수 없어 해당 버전을 {path}(으)로 보관했습니다',
+  'msg.libraryKeptAside': '다른 곳에서 변경된 라이브러리를 읽을 수 없어 해당 버전을 {path}(으)로 보관했습니다',
   'error.libraryChanging': '다른 프로그램이 라이브러리 파일을 계속 변경하고 있습니다. 잠시 후 다시 시도하세요',
   'msg.groupDeleted': '그룹 "{name}"을(를) 삭제했습니다',
   'search.found': '찾은 바로 가기: {count}',

@@ -111,7 +111,7 @@ export const ptBR = defineDictionary({
   'settings.themeDark': 'Escuro',
   'toast.undo': 'Desfazer',
   'msg.restored': 'Restaurado',
-  'msg.libraryKeptAside': 'A biblioteca foi alterada fora do Velkaro e não pôde ser lida; essa versão foi mantida como {path}',
+  'msg.libraryKeptAside': 'A biblioteca foi alterada em outro lugar e não pôde ser lida; essa versão foi mantida como {path}',
   'error.libraryChanging': 'Outro programa continua alterando o arquivo da biblioteca; tente novamente em instantes',
   'msg.groupDeleted': 'Grupo "{name}" excluído',
   'search.found': 'Atalhos encontrados: {count}',

@@ -111,7 +111,7 @@ export const ruRU = defineDictionary({
   'settings.themeDark': 'Тёмная',
   'toast.undo': 'Отменить',
   'msg.restored': 'Восстановлено',
-  'msg.libraryKeptAside': 'Библиотека была изменена вне Velkaro и не читается; эта версия сохранена как {path}',
+  'msg.libraryKeptAside': 'Библиотека была изменена в другом месте и не читается; эта версия сохранена как {path}',
   'error.libraryChanging': 'Другая программа постоянно изменяет файл библиотеки; повторите попытку чуть позже',
   'msg.groupDeleted': 'Группа «{name}» удалена',
   'search.found': 'Найдено ярлыков: {count}',
