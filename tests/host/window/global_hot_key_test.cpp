@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bridge/json_out.hpp"
 #include "host/shell/headless/simulated_hot_keys.hpp"
 #include "host/window/docking.hpp"
 #include "host/window/global_hot_key.hpp"
@@ -185,6 +186,8 @@ TEST_F(WindowFixture, HeadlessHotKeyThroughTheBridge) {
     EXPECT_EQ(host.request(request(11, "sim.press_hot_key", R"({"combination":"Alt+F9"})")), ok(11, "null"));
     EXPECT_NE(host.request(request(12, "sim.window")).find(R"("visible":false)"), std::string::npos);
     EXPECT_EQ(host.request(request(13, "sim.press_hot_key", R"({"combination":"Alt+F9"})")), ok(13, "null"));
+    // Brought back by the key: the page hears so after the answer.
+    EXPECT_EQ(host.read_line(), kWindowSummonedEvent);
     EXPECT_NE(host.request(request(14, "sim.window")).find(R"("visible":true,"alwaysOnTop":false,"focused":true)"),
               std::string::npos);
 
