@@ -1,5 +1,7 @@
 #include "host/bridge/bridge.hpp"
 
+#include <optional>
+
 #include "host/bridge/json_out.hpp"
 #include "host/state/state_json.hpp"
 #include "host/system/utf.hpp"
@@ -14,7 +16,23 @@ std::string answer_text(std::string answer) {
     return answer;
 }
 
-std::string dispatch(const std::string& request, const std::vector<Route>& routes);
+std::string failure(const std::string& id_json, const std::string& why) {
+    return "{\"id\":" + id_json + ",\"ok\":false,\"error\":" + json_string(why) + "}";
+}
+
+std::string answer_of(const std::string& id_json, const Result<std::string>& result) {
+    if (!result) return failure(id_json, result.error());
+    std::string answer = "{\"id\":" + id_json;
+    answer.reserve(answer.size() + result->size() + 32);
+    answer += ",\"ok\":true,\"value\":";
+    answer += *result;
+    answer += '}';
+    return answer;
+}
+
+// The answer now, or nothing when the command answers later through answer.
+std::optional<std::string> dispatch(const std::string& request, const std::vector<Route>& routes,
+                                    const Bridge::Answer* later);
 
 }  // namespace
 
@@ -50,25 +68,28 @@ std::string Bridge::too_large_answer(std::string_view head) {
 
 std::string Bridge::handle(const std::string& request) const {
     if (request.size() > kMaxRequestBytes) return too_large_answer(std::string_view(request).substr(0, 256));
-    return answer_text(dispatch(request, routes_));
+    return answer_text(dispatch(request, routes_, nullptr).value_or(std::string()));
+}
+
+void Bridge::handle(const std::string& request, Answer answer) const {
+    if (request.size() > kMaxRequestBytes) return answer(too_large_answer(std::string_view(request).substr(0, 256)));
+    if (std::optional<std::string> now = dispatch(request, routes_, &answer)) answer(answer_text(std::move(*now)));
 }
 
 namespace {
 
-std::string dispatch(const std::string& request, const std::vector<Route>& routes) {
+std::optional<std::string> dispatch(const std::string& request, const std::vector<Route>& routes,
+                                    const Bridge::Answer* later) {
     ParsedRequest parsed = read_request(request, routes);
-    std::string answer = "{\"id\":" + parsed.id_json;
     if (!parsed.refusal.empty() || !parsed.command || !parsed.args) {
-        const std::string& why = parsed.refusal.empty() ? std::string("invalid request") : parsed.refusal;
-        return answer + ",\"ok\":false,\"error\":" + json_string(why) + "}";
+        return failure(parsed.id_json, parsed.refusal.empty() ? std::string("invalid request") : parsed.refusal);
     }
-    Result<std::string> result = parsed.command->run(*parsed.args);
-    if (!result) return answer + ",\"ok\":false,\"error\":" + json_string(result.error()) + "}";
-    answer.reserve(answer.size() + result->size() + 32);
-    answer += ",\"ok\":true,\"value\":";
-    answer += *result;
-    answer += '}';
-    return answer;
+    if (parsed.command->run) return answer_of(parsed.id_json, parsed.command->run(*parsed.args));
+    if (!later || !parsed.command->run_later) return failure(parsed.id_json, "invalid request: " + parsed.cmd);
+    parsed.command->run_later(*parsed.args, [answer = *later, id_json = parsed.id_json](Result<std::string> result) {
+        answer(answer_text(answer_of(id_json, result)));
+    });
+    return std::nullopt;
 }
 
 }  // namespace

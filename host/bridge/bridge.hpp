@@ -1,6 +1,7 @@
 #pragma once
 // The one dispatcher shared by every host: a request's JSON text in, the
 // answer's JSON text out. Shells only carry strings.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,14 @@ public:
         routes_.insert(routes_.begin(), Route{std::move(prefix), &table});
     }
 
-    // The answer is valid UTF-8 JSON whatever the request holds.
+    // The answer is valid UTF-8 JSON whatever the request holds. A command
+    // that answers later is refused here: this way has no later.
     std::string handle(const std::string& request) const;
+    // The same for a shell that can answer later: answer is called once,
+    // at once or, for a command that answers later, when it has (on the
+    // host's thread).
+    using Answer = std::function<void(std::string answer)>;
+    void handle(const std::string& request, Answer answer) const;
     // The answer to a request above kMaxRequestBytes, for a transport that
     // drops such a request unread. head: its first bytes, where a numeric id
     // is found the way the page writes it ({"id":7,...), so that the page's

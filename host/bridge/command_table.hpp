@@ -48,16 +48,25 @@ private:
 // A command's success value is the JSON text of its answer (see json_out.hpp
 // for the helpers that make it: json_null(), json_string(), to_json(record)).
 using CommandFn = std::function<Result<std::string>(Args&)>;
+// A command that answers later: it takes what it needs of its arguments
+// before it returns (they point into the request), and calls reply once, on
+// the host's thread, with what run would have returned. For work that must
+// not hold the window up while it waits.
+using Reply = std::function<void(Result<std::string>)>;
+using LaterCommandFn = std::function<void(Args&, Reply reply)>;
 
 struct Command {
     std::string name;
     std::vector<ArgSpec> args;
-    CommandFn run;
+    CommandFn run;             // set for a command that answers at once
+    LaterCommandFn run_later;  // set for one that answers later
 };
 
 class CommandTable {
 public:
+    // A later registration of a name replaces the earlier one, of either kind.
     void add(std::string name, std::vector<ArgSpec> args, CommandFn run);
+    void add_later(std::string name, std::vector<ArgSpec> args, LaterCommandFn run);
     const Command* find(std::string_view name) const;
     const std::vector<Command>& commands() const { return commands_; }
 

@@ -49,6 +49,10 @@ Result<std::string> counted(const StateStore& store, std::string_view id, const 
 
 }  // namespace
 
+Result<std::string> start_menu_apps_answer(const std::function<bool()>& stopped) {
+    return to_json(list_start_menu_apps(stopped));
+}
+
 void register_shortcut_commands(CommandTable& table, const ShortcutContext& context) {
     const StateStore* store = &context.store;
     table.add("parse_shortcut", {{"path", ArgType::Text}}, [](Args& a) -> Result<std::string> {
@@ -56,7 +60,7 @@ void register_shortcut_commands(CommandTable& table, const ShortcutContext& cont
         if (!info) return fail(info.error());
         return to_json(*info);
     });
-    table.add("list_start_menu_apps", {}, [](Args&) -> Result<std::string> { return to_json(list_start_menu_apps()); });
+    table.add("list_start_menu_apps", {}, [](Args&) { return start_menu_apps_answer(); });
     table.add("desktop_entry_command", {{"path", ArgType::Text}}, [](Args& a) -> Result<std::string> {
         auto command = desktop_entry_command_line(a.text(0));
         if (!command) return fail(command.error());

@@ -1,6 +1,8 @@
 #pragma once
 // The shortcut services' entries in the command table.
 #include <concepts>
+#include <functional>
+#include <string>
 
 #include "host/bridge/command_table.hpp"
 
@@ -24,6 +26,9 @@ struct ShortcutContext {
 // parse_shortcut, extract_icon_data, delete_shortcut_file, launch_shortcut,
 // open_target_folder, in this order. The context must outlive the table.
 void register_shortcut_commands(CommandTable& table, const ShortcutContext& context);
+// The answer of list_start_menu_apps, for a shell that reads the menu on a
+// thread of its own (see list_start_menu_apps for stopped).
+Result<std::string> start_menu_apps_answer(const std::function<bool()>& stopped = {});
 // set_launch_at_startup.
 void register_startup_command(CommandTable& table, const ShortcutContext& context);
 

@@ -95,8 +95,9 @@ Result<ShortcutInfo> parse_shortcut(const std::string& path) {
     return info;
 }
 
-StartMenuListing list_start_menu_apps() {
-    return collect_start_menu_apps(start_menu_folders(), [](const std::string& path) -> std::optional<ShortcutInfo> {
+StartMenuListing list_start_menu_apps(const std::function<bool()>& stopped) {
+    return collect_start_menu_apps(start_menu_folders(), [&stopped](const std::string& path) -> std::optional<ShortcutInfo> {
+        if (stopped && stopped()) return std::nullopt;
         auto info = read_shortcut_info(path);
         if (!info) return std::nullopt;
         return std::move(*info);

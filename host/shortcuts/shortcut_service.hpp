@@ -1,6 +1,7 @@
 #pragma once
 // The shortcut services' host operations.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,10 @@ class StateStore;
 Result<ShortcutInfo> parse_shortcut(const std::string& path);
 // The shortcuts of the Start menu's folders (start_menu_folders), read
 // without their icons, which the page asks for as it shows them, and whether
-// the walk stopped before the end.
-StartMenuListing list_start_menu_apps();
+// the walk stopped before the end. Once stopped() says so, no further file is
+// read (for a reading on a thread of its own that the program no longer
+// waits for).
+StartMenuListing list_start_menu_apps(const std::function<bool()>& stopped = {});
 // The command line a desktop entry runs (its Exec value as written), for the
 // page to show; fails with the reading's refusal (an untrusted file says so).
 Result<std::string> desktop_entry_command_line(const std::string& path);

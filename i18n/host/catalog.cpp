@@ -1,6 +1,7 @@
 #include "i18n/host/catalog.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "host/system/utf.hpp"
@@ -268,6 +269,13 @@ constexpr Entry kCatalog[] = {
       "No se pudo iniciar la página de Velkaro: {0}. ¿Reintentar?",
       "Não foi possível iniciar a página do Velkaro: {0}. Tentar novamente?",
       "Не удалось запустить страницу Velkaro: {0}. Повторить?"}},
+    {"err.save_dialog",
+     {"无法打开“保存”对话框：{0}", "無法開啟「儲存」對話方塊：{0}", "The Save dialog could not be opened: {0}",
+      "保存ダイアログを開けませんでした: {0}", "저장 대화 상자를 열지 못했습니다: {0}",
+      "Der Speichern-Dialog konnte nicht geöffnet werden: {0}",
+      "Impossible d’ouvrir la boîte de dialogue Enregistrer : {0}",
+      "No se pudo abrir el cuadro de diálogo Guardar: {0}",
+      "Não foi possível abrir a caixa de diálogo Salvar: {0}", "Не удалось открыть диалог сохранения: {0}"}},
     {"err.hotkey_invalid",
      {"不是有效的组合键：{0}", "不是有效的組合鍵：{0}", "Not a key combination: {0}",
       "有効なキーの組み合わせではありません: {0}", "올바른 키 조합이 아닙니다: {0}",
@@ -309,8 +317,9 @@ constexpr Entry kCatalog[] = {
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
 static_assert(kEntryCount == 41);
 
-// Read once per lookup; written only by normalize_language on the host thread.
-std::size_t g_current_language = kFallbackLanguage;
+// Read once per lookup, also by the host's worker threads (the Start menu
+// is read on one); written only by normalize_language on the host thread.
+std::atomic<std::size_t> g_current_language{kFallbackLanguage};
 
 bool is_unicode_space(char32_t c) {
     switch (c) {
@@ -418,8 +427,9 @@ std::string localize_with(std::string_view key, std::string_view detail) {
 }
 
 std::string normalize_language(std::string_view tag) {
-    g_current_language = choose_language(tag);
-    return std::string(kLanguageCodes[g_current_language]);
+    const std::size_t chosen = choose_language(tag);
+    g_current_language = chosen;
+    return std::string(kLanguageCodes[chosen]);
 }
 
 std::size_t current_language() { return g_current_language; }

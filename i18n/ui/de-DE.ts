@@ -89,6 +89,7 @@ export const deDE = defineDictionary({
   'msg.cleared': 'Gelöscht',
   'msg.configImported': 'Einstellungen importiert',
   'msg.importFailed': 'Import fehlgeschlagen: {error}',
+  'msg.exportFailed': 'Export fehlgeschlagen: {error}',
   'banner.retry': 'Erneut versuchen',
   'error.invalidJson': 'die Datei ist kein gültiges JSON',
   'error.invalidMember': '{member} fehlt oder ist ungültig',

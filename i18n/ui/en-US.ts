@@ -89,6 +89,7 @@ export const enUS = defineDictionary({
   'msg.cleared': 'Cleared',
   'msg.configImported': 'Settings imported',
   'msg.importFailed': 'Import failed: {error}',
+  'msg.exportFailed': 'Export failed: {error}',
   'banner.retry': 'Retry',
   'error.invalidJson': 'the file is not valid JSON',
   'error.invalidMember': '{member} is missing or invalid',

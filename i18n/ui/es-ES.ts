@@ -89,6 +89,7 @@ export const esES = defineDictionary({
   'msg.cleared': 'Borrado',
   'msg.configImported': 'Configuración importada',
   'msg.importFailed': 'Error al importar: {error}',
+  'msg.exportFailed': 'Error al exportar: {error}',
   'banner.retry': 'Reintentar',
   'error.invalidJson': 'el archivo no es un JSON válido',
   'error.invalidMember': 'falta {member} o no es válido',

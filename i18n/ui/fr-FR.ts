@@ -89,6 +89,7 @@ export const frFR = defineDictionary({
   'msg.cleared': 'Effacé',
   'msg.configImported': 'Paramètres importés',
   'msg.importFailed': 'Échec de l’import : {error}',
+  'msg.exportFailed': 'Échec de l’export : {error}',
   'banner.retry': 'Réessayer',
   'error.invalidJson': 'le fichier n’est pas un JSON valide',
   'error.invalidMember': '{member} est absent ou non valide',

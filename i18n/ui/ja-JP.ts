@@ -89,6 +89,7 @@ export const jaJP = defineDictionary({
   'msg.cleared': '消去しました',
   'msg.configImported': '設定をインポートしました',
   'msg.importFailed': 'インポートに失敗しました: {error}',
+  'msg.exportFailed': 'エクスポートに失敗しました: {error}',
   'banner.retry': '再試行',
   'error.invalidJson': 'ファイルが有効な JSON ではありません',
   'error.invalidMember': '{member} がないか無効です',

@@ -89,6 +89,7 @@ export const koKR = defineDictionary({
   'msg.cleared': '지웠습니다',
   'msg.configImported': '설정을 가져왔습니다',
   'msg.importFailed': '가져오기 실패: {error}',
+  'msg.exportFailed': '내보내기 실패: {error}',
   'banner.retry': '다시 시도',
   'error.invalidJson': '파일이 올바른 JSON이 아닙니다',
   'error.invalidMember': '{member}이(가) 없거나 올바르지 않습니다',

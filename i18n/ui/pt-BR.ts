@@ -89,6 +89,7 @@ export const ptBR = defineDictionary({
   'msg.cleared': 'Dados limpos',
   'msg.configImported': 'Configurações importadas',
   'msg.importFailed': 'Falha na importação: {error}',
+  'msg.exportFailed': 'Falha na exportação: {error}',
   'banner.retry': 'Tentar novamente',
   'error.invalidJson': 'o arquivo não é um JSON válido',
   'error.invalidMember': '{member} está ausente ou é inválido',

@@ -89,6 +89,7 @@ export const ruRU = defineDictionary({
   'msg.cleared': 'Очищено',
   'msg.configImported': 'Настройки импортированы',
   'msg.importFailed': 'Ошибка импорта: {error}',
+  'msg.exportFailed': 'Ошибка экспорта: {error}',
   'banner.retry': 'Повторить',
   'error.invalidJson': 'файл не является корректным JSON',
   'error.invalidMember': '{member}: значение отсутствует или недопустимо',

@@ -89,6 +89,7 @@ export const zhCN = {
   'msg.cleared': '已清除',
   'msg.configImported': '设置已导入',
   'msg.importFailed': '导入失败：{error}',
+  'msg.exportFailed': '导出失败：{error}',
   'banner.retry': '重试',
   'error.invalidJson': '文件不是有效的 JSON',
   'error.invalidMember': '{member} 缺失或无效',

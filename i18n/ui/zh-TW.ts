@@ -89,6 +89,7 @@ export const zhTW = defineDictionary({
   'msg.cleared': '已清除',
   'msg.configImported': '設定已匯入',
   'msg.importFailed': '匯入失敗：{error}',
+  'msg.exportFailed': '匯出失敗：{error}',
   'banner.retry': '重試',
   'error.invalidJson': '檔案不是有效的 JSON',
   'error.invalidMember': '{member} 遺失或無效',

@@ -67,6 +67,42 @@ TEST_F(BridgeTest, AnOptionalTextMayBeLeftOut) {
     for (const auto& [request, answer] : cases) EXPECT_EQ(bridge.handle(request), answer) << request;
 }
 
+TEST_F(BridgeTest, ACommandThatAnswersLaterAnswersOnceItHas) {
+    std::vector<Reply> replies;
+    std::string taken;
+    table.add_later("later", {{"text", ArgType::Text}}, [&](Args& a, Reply reply) {
+        taken = a.text(0);  // the arguments point into the request: taken before the command returns
+        replies.push_back(std::move(reply));
+    });
+    std::vector<std::string> answers;
+    const auto keep = [&answers](std::string answer) { answers.push_back(std::move(answer)); };
+
+    bridge.handle(R"({"id":1,"cmd":"later","args":{"text":"a"}})", keep);
+    bridge.handle(R"({"id":2,"cmd":"probe","args":{"text":"b","flag":false,"number":0}})", keep);
+    ASSERT_EQ(answers, std::vector<std::string>{R"({"id":2,"ok":true,"value":"b|false|0"})"})
+        << "the later command holds nothing up";
+    EXPECT_EQ(taken, "a");
+    ASSERT_EQ(replies.size(), 1u);
+    replies[0](json_string("done"));
+    EXPECT_EQ(answers.back(), R"({"id":1,"ok":true,"value":"done"})");
+
+    bridge.handle(R"({"id":3,"cmd":"later","args":{"text":"c"}})", keep);
+    replies[1](fail("gone \xff"));
+    EXPECT_EQ(answers.back(), "{\"id\":3,\"ok\":false,\"error\":\"gone \xef\xbf\xbd\"}") << "valid UTF-8 later too";
+    bridge.handle(R"({"id":4,"cmd":"later","args":{}})", keep);
+    EXPECT_EQ(answers.back(), R"({"id":4,"ok":false,"error":"later: missing argument \"text\""})")
+        << "refused at once, before it runs";
+    EXPECT_EQ(replies.size(), 2u);
+
+    // A shell that can only answer at once gets a refusal, not a hang.
+    EXPECT_EQ(bridge.handle(R"({"id":5,"cmd":"later","args":{"text":"d"}})"),
+              R"({"id":5,"ok":false,"error":"invalid request: later"})");
+    EXPECT_EQ(replies.size(), 2u);
+    // A registration of either kind replaces the other.
+    table.add("later", {}, [](Args&) -> Result<std::string> { return json_null(); });
+    EXPECT_EQ(bridge.handle(R"({"id":6,"cmd":"later","args":{}})"), R"({"id":6,"ok":true,"value":null})");
+}
+
 TEST_F(BridgeTest, RefusesWithoutRunningAnything) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({"id":1,"cmd":"nope","args":{}})", R"(unknown command \"nope\")"},

@@ -38,11 +38,11 @@ Result<std::optional<std::wstring>> choose_save_path(HWND owner, const std::wstr
     win::ComPtr<IFileSaveDialog> dialog;
     HRESULT hr = ::CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileSaveDialog),
                                     dialog.put_void());
-    if (FAILED(hr)) return fail("save dialog: " + com_error_text(hr));
+    if (FAILED(hr)) return fail(com_error_text(hr));
     FILEOPENDIALOGOPTIONS options = 0;
-    if (hr = dialog->GetOptions(&options); FAILED(hr)) return fail("save dialog options: " + com_error_text(hr));
+    if (hr = dialog->GetOptions(&options); FAILED(hr)) return fail(com_error_text(hr));
     options |= FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOREADONLYRETURN;
-    if (hr = dialog->SetOptions(options); FAILED(hr)) return fail("save dialog options: " + com_error_text(hr));
+    if (hr = dialog->SetOptions(options); FAILED(hr)) return fail(com_error_text(hr));
     if (!suggested_name.empty()) dialog->SetFileName(suggested_name.c_str());
     // A name typed without one gets the suggested name's extension.
     if (const std::size_t dot = suggested_name.rfind(L'.'); dot != std::wstring::npos && dot + 1 < suggested_name.size()) {
@@ -50,7 +50,7 @@ Result<std::optional<std::wstring>> choose_save_path(HWND owner, const std::wstr
     }
     hr = dialog->Show(owner);
     if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::optional<std::wstring>{};
-    if (FAILED(hr)) return fail("save dialog: " + com_error_text(hr));
+    if (FAILED(hr)) return fail(com_error_text(hr));
     Result<std::wstring> path = result_path(dialog.get());
     if (!path) return fail(path.error());
     return std::optional<std::wstring>(std::move(*path));

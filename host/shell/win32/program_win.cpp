@@ -10,6 +10,7 @@
 #include "host/shell/win32/library_watch_win.hpp"
 #include "host/shortcuts/shortcut_service.hpp"
 #include "host/shell/win32/single_instance_win.hpp"
+#include "host/shell/win32/start_menu_reader_win.hpp"
 #include "host/shell/win32/win32_shell.hpp"
 #include "host/app/shell_facilities.hpp"
 #include "host/app/startup.hpp"
@@ -99,6 +100,11 @@ int run_program(ProgramOptions options) {
 
     // 2. The commands.
     register_host_commands(commands, context);
+    // A big Start menu takes seconds to read: off this thread, so that the
+    // window and the page's other requests go on meanwhile.
+    StartMenuReader start_menu;
+    commands.add_later("list_start_menu_apps", {},
+                       [&start_menu](Args&, Reply reply) { start_menu.list(std::move(reply)); });
     register_shell_facilities(facilities, shell);
     bridge.add_route("shell.", facilities);
 
@@ -119,7 +125,9 @@ int run_program(ProgramOptions options) {
     bool page_failed = false;
     if (options.web_view) {
         WebPageHooks hooks;
-        hooks.on_request = [&bridge](std::string_view request) { return bridge.handle(std::string(request)); };
+        hooks.on_request = [&bridge](std::string_view request, WebPageHooks::Answer answer) {
+            bridge.handle(std::string(request), std::move(answer));
+        };
         // Files dropped over the page are told to it the way the window's own
         // drop target tells them.
         hooks.on_drop = [&shell](std::vector<std::string> paths) {

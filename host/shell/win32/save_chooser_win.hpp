@@ -10,7 +10,8 @@
 
 namespace velkaro {
 
-// The chosen path, or none when the user cancelled.
+// The chosen path, or none when the user cancelled. Fails with the system's
+// reason when the dialog cannot be made or shown.
 Result<std::optional<std::wstring>> choose_save_path(HWND owner, const std::wstring& suggested_name);
 
 }  // namespace velkaro

@@ -7,10 +7,13 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 
+#include "host/bridge/json_out.hpp"
+#include "host/shell/unresponsive_page.hpp"
 #include "host/shell/win32/app_mode_win.hpp"
+#include "host/shell/win32/page_download_win.hpp"
 #include "host/shell/win32/save_chooser_win.hpp"
-#include "host/shell/win32/unresponsive_page.hpp"
 #include "host/system/com_error.hpp"
 #include "host/system/data_folder.hpp"
 #include "host/system/environment.hpp"
@@ -133,8 +136,15 @@ public:
         queue_.push_back(std::move(fn));
         if (window_) ::PostMessageW(window_, WM_APP, 0, 0);
     }
+    // fn after ms, in place of what was set to come before.
+    void post_after(UINT ms, std::function<void()> fn) {
+        timed_ = std::move(fn);
+        if (window_) ::SetTimer(window_, kTimer, ms, nullptr);
+    }
 
 private:
+    static constexpr UINT_PTR kTimer = 1;
+
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         auto* self = reinterpret_cast<Deferred*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         if (message == WM_APP && self && !self->queue_.empty()) {
@@ -143,12 +153,34 @@ private:
             fn();  // may destroy self: nothing of it is touched afterwards
             return 0;
         }
+        if (message == WM_TIMER && wparam == kTimer && self) {
+            ::KillTimer(window, kTimer);
+            std::function<void()> fn = std::move(self->timed_);
+            self->timed_ = nullptr;
+            if (fn) fn();  // may destroy self, as above
+            return 0;
+        }
         return ::DefWindowProcW(window, message, wparam, lparam);
     }
 
     HWND window_ = nullptr;
     std::deque<std::function<void()>> queue_;
+    std::function<void()> timed_;
 };
+
+// The page's ping answered: {"cmd":"pong","args":{"token":N}}, a message
+// without an id that gets no answer.
+std::optional<std::uint64_t> echo_token(const rapidjson::Document& doc) {
+    auto cmd = doc.FindMember("cmd");
+    auto args = doc.FindMember("args");
+    if (cmd == doc.MemberEnd() || !cmd->value.IsString() || std::string_view(cmd->value.GetString()) != "pong" ||
+        doc.HasMember("id") || args == doc.MemberEnd() || !args->value.IsObject()) {
+        return std::nullopt;
+    }
+    auto token = args->value.FindMember("token");
+    if (token == args->value.MemberEnd() || !token->value.IsUint64()) return std::nullopt;
+    return token->value.GetUint64();
+}
 
 }  // namespace
 
@@ -163,6 +195,15 @@ bool is_page_drop_message(std::string_view json) {
     if (doc.HasParseError() || !doc.IsObject()) return false;
     auto event = doc.FindMember("event");
     return event != doc.MemberEnd() && event->value.IsString() && std::string_view(event->value.GetString()) == "drop";
+}
+
+std::optional<std::uint64_t> page_echo_token(std::string_view json) {
+    // Only small messages can be one; a request is never parsed twice at length.
+    if (json.size() > 128) return std::nullopt;
+    rapidjson::Document doc;
+    doc.Parse(json.data(), json.size());
+    if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
+    return echo_token(doc);
 }
 
 bool devtools_requested() { return environment_variable("VELKARO_DEVTOOLS").value_or("") == "1"; }
@@ -191,10 +232,18 @@ struct WebPage::State : std::enable_shared_from_this<State> {
     UnresponsivePage unresponsive;
     // The window is hidden or tucked away at an edge: the view keeps little.
     bool out_of_sight = false;
+    // A retry box is open or waiting to be.
     bool asking = false;
-    // The page's requests, answered in order from our loop, one at a time.
-    std::deque<std::string> waiting;
-    bool answering = false;
+    // Counts the views attached: an answer for a view that has gone is dropped
+    // (its successor's ids start again).
+    std::uint64_t generation = 0;
+    // Our work that may run a loop of its own (a request, the Save dialog,
+    // the retry box), from our loop, one at a time and in order: what comes
+    // while one runs, also from inside its loop, waits until it has ended.
+    // A job dropped unrun (the page closed) gives up what it holds.
+    using Job = std::move_only_function<void(State&)>;
+    std::deque<Job> jobs;
+    bool running_job = false;
 
     // Set while start() runs: a runtime that fails before it returns has
     // start() report the failure instead of the hook.
@@ -222,8 +271,14 @@ struct WebPage::State : std::enable_shared_from_this<State> {
     HRESULT attach(ICoreWebView2Controller* made);
     void detach();
     void recreate();
-    // Shows the error (a catalogue text) and offers to try again.
+    // Shows the error (a catalogue text) and offers to try again, once the
+    // jobs before it have run.
+    void ask_retry(std::string message);
     void offer_retry(const std::string& message);
+    void add_job(Job job);
+    void run_jobs();
+    void ask_for_echo();
+    void echo_awaited();
     void process_failed(int kind);
     void take_drops(bool page_hands_files_over);
     void save_download(ICoreWebView2DownloadStartingEventArgs* args);
@@ -231,7 +286,7 @@ struct WebPage::State : std::enable_shared_from_this<State> {
     void take_over_drops();
     void on_message(ICoreWebView2WebMessageReceivedEventArgs* args);
     void take_request(std::string request);
-    void answer_waiting();
+    void answer(const std::string& request, std::uint64_t for_generation);
     void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
 };
 
@@ -275,14 +330,14 @@ void WebPage::State::creation_failed(const char* step, HRESULT hr) {
         failed(step, hr);  // the first start: the program cannot go on without its page
         return;
     }
-    later.post([weak = weak_from_this(), text = localize_with("err.page_failed", com_error_text(hr))] {
-        if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(text);
-    });
+    ask_retry(localize_with("err.page_failed", com_error_text(hr)));
 }
 
 HRESULT WebPage::State::attach(ICoreWebView2Controller* made) {
     controller = win::share(made);
     page_spoke = false;
+    ++generation;
+    unresponsive.restarted();
     HRESULT hr = controller->get_CoreWebView2(view.put());
     if (FAILED(hr)) return hr;
 
@@ -440,9 +495,7 @@ void WebPage::State::recreate() {
     // stays loaded: its threads may still be winding down.
     Result<webview2::Runtime> found = find_runtime(default_runtime_search());
     if (!found) {
-        later.post([weak = weak_from_this(), text = localize_with("err.page_failed", found.error())] {
-            if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(text);
-        });
+        ask_retry(localize_with("err.page_failed", found.error()));
         return;
     }
     retired_runtimes.push_back(std::move(runtime));
@@ -450,9 +503,13 @@ void WebPage::State::recreate() {
     if (const HRESULT hr = create(); FAILED(hr)) creation_failed("the web view's environment", hr);
 }
 
-void WebPage::State::offer_retry(const std::string& message) {
+void WebPage::State::ask_retry(std::string message) {
     if (closed || asking) return;
     asking = true;
+    add_job([message = std::move(message)](State& s) { s.offer_retry(message); });
+}
+
+void WebPage::State::offer_retry(const std::string& message) {
     const std::wstring text = utf8_to_wide(message).value_or(L"Velkaro");
     const std::wstring title = utf8_to_wide(kProductName).value_or(L"Velkaro");
     const int choice = ::MessageBoxW(parent, text.c_str(), title.c_str(), MB_RETRYCANCEL | MB_ICONERROR);
@@ -467,21 +524,28 @@ void WebPage::State::offer_retry(const std::string& message) {
 
 void WebPage::State::process_failed(int kind) {
     if (kind == kRenderProcessUnresponsive) {
-        // Busy is not failed: no error, no failure in a row; only a long
-        // spell has the page loaded again.
-        if (unresponsive.reported(::GetTickCount64()) && view) view->Reload();
+        // Busy is not failed: no error, no failure in a row; the page is
+        // asked for a sign of life and loaded again only without one.
+        switch (unresponsive.reported(::GetTickCount64())) {
+            case UnresponsivePage::Step::ask:
+                ask_for_echo();
+                break;
+            case UnresponsivePage::Step::reload:
+                if (view) view->Reload();
+                break;
+            case UnresponsivePage::Step::wait:
+                break;
+        }
         return;
     }
     // Helper processes (GPU, utilities) and frames the runtime restarts by
     // itself; our page has no frames.
     if (kind != kBrowserProcessExited && kind != kRenderProcessExited) return;
-    unresponsive.answered();
+    unresponsive.restarted();
     std::weak_ptr<State> weak = weak_from_this();
     if (!healthy) {
         // Brought back once already and failed again before the page spoke.
-        later.post([weak, text = localize("err.page_stopped")] {
-            if (std::shared_ptr<State> s = weak.lock()) s->offer_retry(text);
-        });
+        ask_retry(localize("err.page_stopped"));
         return;
     }
     healthy = false;
@@ -495,30 +559,41 @@ void WebPage::State::process_failed(int kind) {
     }
 }
 
+void WebPage::State::ask_for_echo() {
+    if (!view) return;
+    const std::string ping = "{\"event\":\"ping\",\"token\":" + std::to_string(unresponsive.token()) + "}";
+    if (std::optional<std::wstring> wide = utf8_to_wide(ping)) view->PostWebMessageAsJson(wide->c_str());
+    later.post_after(static_cast<UINT>(kPageEchoWaitMs), [weak = weak_from_this()] {
+        if (std::shared_ptr<State> s = weak.lock()) s->echo_awaited();
+    });
+}
+
+void WebPage::State::echo_awaited() {
+    if (closed) return;
+    if (unresponsive.waited(::GetTickCount64()) == UnresponsivePage::Step::reload && view) view->Reload();
+}
+
 void WebPage::State::save_download(ICoreWebView2DownloadStartingEventArgs* args) {
-    LPWSTR raw = nullptr;
-    const std::wstring suggested = SUCCEEDED(args->get_ResultFilePath(&raw)) ? taken_text(raw) : std::wstring();
-    const std::wstring name = suggested.substr(suggested.find_last_of(L"\\/") + 1);
     // The Save dialog runs a loop of its own: it opens from ours, and the
     // runtime waits for the deferral meanwhile.
-    auto deferral = std::make_shared<win::ComPtr<ICoreWebView2Deferral>>();
-    if (FAILED(args->GetDeferral(deferral->put())) || !*deferral) {
-        args->put_Cancel(TRUE);
-        return;
-    }
-    auto held = std::make_shared<win::ComPtr<ICoreWebView2DownloadStartingEventArgs>>(win::share(args));
-    later.post([weak = weak_from_this(), held, deferral, name] {
-        std::shared_ptr<State> s = weak.lock();
-        Result<std::optional<std::wstring>> chosen =
-            s && !s->closed ? choose_save_path(s->parent, name) : Result<std::optional<std::wstring>>(std::nullopt);
-        if (chosen && *chosen) {
-            (*held)->put_ResultFilePath((*chosen)->c_str());
-            (*held)->put_Handled(TRUE);
+    std::optional<PendingDownload> pending = PendingDownload::take(args);
+    if (!pending) return;
+    add_job([download = std::move(*pending), for_generation = generation](State& s) mutable {
+        if (s.generation != for_generation) return;  // its page has gone: saved nowhere
+        Result<std::optional<std::wstring>> chosen = choose_save_path(s.parent, download.suggested_name());
+        if (!chosen) {
+            // Saved nowhere, and the page says why.
+            download.cancel();
+            if (s.view) {
+                const std::string told = "{\"event\":\"download\",\"kind\":\"failed\",\"error\":" +
+                                         json_string(localize_with("err.save_dialog", chosen.error())) + "}";
+                if (std::optional<std::wstring> wide = utf8_to_wide(told)) s.view->PostWebMessageAsJson(wide->c_str());
+            }
+        } else if (*chosen) {
+            download.save_to(**chosen);
         } else {
-            // Cancelled (or no dialog): nothing is saved anywhere.
-            (*held)->put_Cancel(TRUE);
+            download.cancel();  // the user cancelled
         }
-        (*deferral)->Complete();
     });
 }
 
@@ -596,7 +671,6 @@ void WebPage::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) 
     const std::wstring source = SUCCEEDED(args->get_Source(&raw)) ? taken_text(raw) : std::wstring();
     if (!is_own_page_address(source)) return;  // not our page: no answer at all
     healthy = true;
-    unresponsive.answered();
     win::ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> with_objects =
         query<ICoreWebView2WebMessageReceivedEventArgs2>(args, kIidWebMessageReceivedEventArgs2);
     if (!page_spoke) {
@@ -608,6 +682,11 @@ void WebPage::State::on_message(ICoreWebView2WebMessageReceivedEventArgs* args) 
     if (FAILED(args->get_WebMessageAsJson(&raw))) return;
     std::string message = wide_to_utf8(taken_text(raw));
 
+    if (std::optional<std::uint64_t> token = page_echo_token(message)) {
+        // Taken at once, not queued: the page is alive even while a dialog of ours is open.
+        unresponsive.echoed(*token);
+        return;
+    }
     if (is_page_drop_message(message)) {
         // Without the page's files the window's target reports drops itself.
         if (with_objects && hooks.on_drop) hooks.on_drop(dropped_files(with_objects.get()));
@@ -622,26 +701,42 @@ void WebPage::State::take_request(std::string request) {
     // The runtime holds all its other callbacks until this one returns, and a
     // command may wait (a file chooser, a system task) with a loop of its
     // own: the request is taken now and answered from our loop.
-    waiting.push_back(std::move(request));
-    later.post([weak = weak_from_this()] {
-        if (std::shared_ptr<State> s = weak.lock()) s->answer_waiting();
+    add_job([request = std::move(request), for_generation = generation](State& s) {
+        s.answer(request, for_generation);
     });
 }
 
-void WebPage::State::answer_waiting() {
-    // One at a time: requests that come while a command waits queue behind it.
-    if (answering) return;
-    answering = true;
-    // Keeps the state alive while a command runs (it may close the page).
+void WebPage::State::answer(const std::string& request, std::uint64_t for_generation) {
+    if (!hooks.on_request) return;
+    hooks.on_request(request, [weak = weak_from_this(), for_generation](std::string answer) {
+        std::shared_ptr<State> s = weak.lock();
+        // The page went meanwhile: its successor asks again.
+        if (!s || s->closed || !s->view || s->generation != for_generation) return;
+        if (std::optional<std::wstring> wide = utf8_to_wide(answer)) s->view->PostWebMessageAsJson(wide->c_str());
+    });
+}
+
+void WebPage::State::add_job(Job job) {
+    jobs.push_back(std::move(job));
+    later.post([weak = weak_from_this()] {
+        if (std::shared_ptr<State> s = weak.lock()) s->run_jobs();
+    });
+}
+
+void WebPage::State::run_jobs() {
+    // Called again from inside a job's own loop (a dialog's): that job has
+    // not ended, so the next one waits.
+    if (running_job) return;
+    running_job = true;
+    // Keeps the state alive while a job runs (it may close the page).
     std::shared_ptr<State> self = shared_from_this();
-    while (!waiting.empty() && !closed) {
-        std::string next = std::move(waiting.front());
-        waiting.pop_front();
-        const std::string answer = hooks.on_request ? hooks.on_request(next) : std::string();
-        if (!view) continue;  // the page went meanwhile; its successor asks again
-        if (std::optional<std::wstring> wide = utf8_to_wide(answer)) view->PostWebMessageAsJson(wide->c_str());
+    while (!jobs.empty() && !closed) {
+        Job next = std::move(jobs.front());
+        jobs.pop_front();
+        next(*this);
     }
-    answering = false;
+    if (closed) jobs.clear();
+    running_job = false;
 }
 
 void WebPage::State::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
@@ -697,6 +792,9 @@ Result<std::unique_ptr<WebPage>> WebPage::start(HWND parent, std::span<const uns
 WebPage::~WebPage() {
     state_->closed = true;
     state_->detach();
+    // What waited for its turn gives up now (a download is cancelled); a
+    // job still running gives up when it ends.
+    if (!state_->running_job) state_->jobs.clear();
 }
 
 void WebPage::resize(RECT client) {

@@ -7,7 +7,9 @@
 #include <oleidl.h>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,8 +21,11 @@
 namespace velkaro {
 
 struct WebPageHooks {
-    // A bridge request from our page; the answer goes back to it.
-    std::function<std::string(std::string_view request)> on_request;
+    // A bridge request from our page; answer takes its answer back to it,
+    // at once or later (on this thread). Requests run one at a time: the
+    // next waits until this one has returned.
+    using Answer = std::function<void(std::string answer)>;
+    std::function<void(std::string_view request, Answer answer)> on_request;
     // Files dropped over the page (paths in UTF-8).
     std::function<void(std::vector<std::string> paths)> on_drop;
     // The view could not be made after the runtime was found: the program
@@ -37,8 +42,6 @@ struct WebPageHooks {
 
 class WebPage {
 public:
-    using RequestHandler = std::function<std::string(std::string_view request)>;
-
     // Finds a runtime and starts creating the view in parent; the view
     // attaches itself once the runtime has made it. Fails at once when no
     // runtime exists.
@@ -72,6 +75,9 @@ bool is_own_page_address(std::wstring_view uri);
 // True for the page's report of a drop: a JSON object whose "event" is
 // "drop". Its files come as the message's additional objects.
 bool is_page_drop_message(std::string_view json);
+// The token of the page's echo of our ping ({"cmd":"pong","args":{"token":N}},
+// without an id); none for anything else.
+std::optional<std::uint64_t> page_echo_token(std::string_view json);
 // Dev tools only when VELKARO_DEVTOOLS is "1".
 bool devtools_requested();
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "host/shell/win32/unresponsive_page.hpp"
 #include "host/shell/win32/web_page_win.hpp"
 #include "host/shell/win32/webview2_api_win.hpp"
 #include "host/shell/win32/webview2_loader_win.hpp"
@@ -242,39 +241,6 @@ TEST(WebView2Page, DevToolsOnlyWhenAskedForExactly) {
         EXPECT_EQ(devtools_requested(), c.on) << (c.value ? std::wstring(c.value).size() : 99);
     }
     ::SetEnvironmentVariableW(L"VELKARO_DEVTOOLS", nullptr);
-}
-
-TEST(WebView2Page, AnUnresponsivePageIsReloadedOnlyAfterALongSpell) {
-    struct Step {
-        std::uint64_t at_ms;
-        bool report;  // else the page spoke
-        bool reload;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-    };
-    const std::uint64_t s = 1000;
-    const Case cases[] = {
-        {"reports every few seconds while busy", {{0, true, false}, {5 * s, true, false}, {30 * s, true, false}}},
-        {"a spell that lasts", {{0, true, false}, {15 * s, true, false}, {30 * s, true, false}, {45 * s, true, false},
-                                {60 * s, true, true}, {65 * s, true, false}}},
-        {"the page spoke in between", {{0, true, false}, {15 * s, true, false}, {30 * s, true, false},
-                                       {40 * s, false, false}, {45 * s, true, false}, {60 * s, true, false},
-                                       {75 * s, true, false}, {90 * s, true, false}, {105 * s, true, true}}},
-        {"reports too far apart are separate spells", {{0, true, false}, {30 * s, true, false}, {61 * s, true, false},
-                                                       {92 * s, true, false}}},
-    };
-    for (const Case& c : cases) {
-        UnresponsivePage page;
-        for (const Step& step : c.steps) {
-            if (!step.report) {
-                page.answered();
-                continue;
-            }
-            EXPECT_EQ(page.reported(step.at_ms), step.reload) << c.name << " at " << step.at_ms;
-        }
-    }
 }
 
 // ---- the runtime search --------------------------------------------------------

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "host/bridge/json_writer.hpp"
+#include "host/shell/unresponsive_page.hpp"
 #include "host/system/utf16_win.hpp"
 #include "host/system/win_handles.hpp"
 #include "relay_harness.hpp"
+// After the sockets header the harness brings.
+#include <shlobj.h>
+#include <shobjidl.h>
 #include "tests/win/file_name_box.hpp"
 
 namespace velkaro::test {
@@ -63,6 +67,39 @@ std::int64_t answer_id(const Message& posted) {
     doc.Parse(json.c_str(), json.size());
     if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("id") || !doc["id"].IsInt64()) return -1;
     return doc["id"].GetInt64();
+}
+
+// The token of the page's ping the program posted, or none for anything else.
+std::optional<std::uint64_t> ping_token(const Message& posted) {
+    if (!posted.is("postMessage")) return std::nullopt;
+    rapidjson::Document doc;
+    const std::string json = posted.text("json");
+    doc.Parse(json.c_str(), json.size());
+    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("event") || !doc["event"].IsString() ||
+        std::string(doc["event"].GetString()) != "ping" || !doc.HasMember("token") || !doc["token"].IsUint64()) {
+        return std::nullopt;
+    }
+    return doc["token"].GetUint64();
+}
+
+// The visible dialogs (message boxes, file dialogs) of the process now.
+int dialogs_open(DWORD pid) {
+    struct Count {
+        DWORD pid;
+        int n = 0;
+    } count{pid};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* c = reinterpret_cast<Count*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            wchar_t name[16] = {};
+            ::GetClassNameW(window, name, 16);
+            if (owner == c->pid && std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) ++c->n;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.n;
 }
 
 // A top-level window of the process whose class is class_name, waiting for
@@ -152,11 +189,55 @@ protected:
         ASSERT_TRUE(started) << harness_.seen_text();
         EXPECT_FALSE(started->flag("cancel"));
     }
-    // Asks the bridge something harmless and returns the next answer's id.
+    // Asks the bridge something harmless and returns the next answer's id
+    // (a ping is no answer).
     std::int64_t next_answer_after(int probe_id) {
         harness_.send(web_message(kOwnPage, bridge_request(probe_id, "get_system_locale")));
-        Message posted = expect([](const Message& m) { return m.is("postMessage"); }, "answer");
+        Message posted = expect([](const Message& m) { return m.is("postMessage") && !ping_token(m); }, "answer");
         return answer_id(posted);
+    }
+    // The page's own generated file: the runtime asks the program (reply id: id).
+    void download(int id) {
+        harness_.send(open_request([](JsonWriter& w) {
+            w.Key("t");
+            w.String("downloadStarting");
+            w.Key("uri");
+            w.String("blob:https://velkaro.invalid/1");
+            w.Key("resultFilePath");
+            w.String("C:\\users\\u\\Downloads\\velkaro-export-2026.json");
+        }) + ",\"id\":" + std::to_string(id) + "}");
+    }
+    Message download_reply(int id) {
+        return expect([id](const Message& m) { return m.is("reply") && m.number("id") == id; }, "the download's reply");
+    }
+    // The ids of the answers posted among the messages seen since index from.
+    std::vector<std::int64_t> answers_since(std::size_t from) const {
+        std::vector<std::int64_t> ids;
+        for (std::size_t i = from; i < harness_.seen().size(); ++i) {
+            Message m = parse_message(harness_.seen()[i]);
+            if (m.is("postMessage") && answer_id(m) >= 0) ids.push_back(answer_id(m));
+        }
+        return ids;
+    }
+    bool seen_reload_since(std::size_t from) const {
+        for (std::size_t i = from; i < harness_.seen().size(); ++i) {
+            if (parse_message(harness_.seen()[i]).is("reload")) return true;
+        }
+        return false;
+    }
+    // The runtime reports the renderer unresponsive; the page echoes the
+    // ping that follows when echo is set. The ping's token.
+    std::uint64_t report_unresponsive(bool echo) {
+        process_failed(2);
+        // Asked from inside the runtime's event, which then ends.
+        Message ping = expect([](const Message& m) { return ping_token(m).has_value(); }, "a ping");
+        const std::uint64_t token = ping_token(ping).value_or(0);
+        expect([](const Message& m) { return m.is("event") && m.text("name") == "ProcessFailedHandled"; },
+               "the report handled");
+        if (echo) {
+            harness_.send(web_message(kOwnPage, "{\"cmd\":\"pong\",\"args\":{\"token\":" + std::to_string(token) + "}}"));
+        }
+        return token;
     }
     // The settings the program put on its view before it navigated, and
     // the runtime's events meanwhile as "event:NAME".
@@ -554,6 +635,217 @@ TEST_F(StandinRelay, AGeneratedFileIsSavedWhereTheSaveDialogSaysAndNowhereWhenCa
     exit_through_the_bridge();
 }
 
+TEST_F(StandinRelay, ASaveDialogThatCannotOpenSaysWhyAndSavesNothing) {
+    launch(stage_folder() + L"\\velkaro.exe", {{L"VELKARO_WV2_STANDIN_NO_SAVE_DIALOG", L"1"}});
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(70), 70);
+    download(7001);
+    Message told = expect([](const Message& m) { return m.is("postMessage") && !ping_token(m); }, "the page told");
+    rapidjson::Document event;
+    const std::string json = told.text("json");
+    event.Parse(json.c_str(), json.size());
+    ASSERT_TRUE(event.IsObject()) << told.line;
+    EXPECT_STREQ(event["event"].GetString(), "download") << told.line;
+    EXPECT_STREQ(event["kind"].GetString(), "failed") << told.line;
+    const std::string error = event["error"].GetString();
+    EXPECT_EQ(error.rfind("The Save dialog could not be opened: ", 0), 0u) << error;
+    EXPECT_NE(error.find("0x80070005"), std::string::npos) << "with the system's reason: " << error;
+    EXPECT_TRUE(download_reply(7001).flag("cancel")) << "nothing is saved";
+    EXPECT_NE(harness_.seen_text().find("SaveDialogRefused"), std::string::npos) << "the dialog was asked for";
+    EXPECT_EQ(dialogs_open(harness_.pid()), 0);
+    exit_through_the_bridge();
+}
+
+TEST_F(StandinRelay, NothingRunsWhileTheSaveDialogIsOpenAndWhatCameMeanwhileRunsAfterItInOrder) {
+    launch(stage_folder() + L"\\velkaro.exe");
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(39), 39);
+
+    download(7001);
+    HWND save = window_of(harness_.pid(), L"#32770", 30000);
+    ASSERT_NE(save, nullptr) << harness_.seen_text();
+    const std::size_t before = harness_.seen().size();
+    harness_.send(web_message(
+        kOwnPage,
+        R"({"id":40,"cmd":"shell.choose_shortcut_file","args":{"title":"Pick a shortcut","filterName":"Shortcuts"}})"));
+    harness_.send(web_message(kOwnPage, bridge_request(41, "get_system_locale")));
+    download(7002);
+    {
+        SCOPED_TRACE("the runtime goes on, and what came waits: one dialog, no answer");
+        EXPECT_EQ(reply_state("permissionRequested"), 2);
+        ::Sleep(500);
+        EXPECT_EQ(reply_state("permissionRequested"), 2);
+        EXPECT_EQ(dialogs_open(harness_.pid()), 1) << "a second dialog opened on the window";
+        EXPECT_EQ(answers_since(before), std::vector<std::int64_t>{});
+        EXPECT_EQ(harness_.seen_text().find(R"("id":7002)"), std::string::npos) << "the second download was decided";
+    }
+    ::PostMessageW(save, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(download_reply(7001).flag("cancel"));
+    {
+        SCOPED_TRACE("then the chooser, alone");
+        HWND chooser = nullptr;
+        for (int i = 0; i < 100 && chooser == nullptr; ++i) {
+            HWND found = window_of(harness_.pid(), L"#32770", 300);
+            if (found != save) chooser = found;
+        }
+        ASSERT_NE(chooser, nullptr) << harness_.seen_text();
+        EXPECT_EQ(dialogs_open(harness_.pid()), 1);
+        EXPECT_EQ(answers_since(before), std::vector<std::int64_t>{});
+        ::PostMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
+        while (answers_since(before).size() < 2) {
+            if (expect([](const Message& m) { return m.is("postMessage"); }, "answer").line.empty()) break;
+        }
+        EXPECT_EQ(answers_since(before), (std::vector<std::int64_t>{40, 41}));
+    }
+    {
+        SCOPED_TRACE("then the second download's Save dialog");
+        HWND second = window_of(harness_.pid(), L"#32770", 30000);
+        ASSERT_NE(second, nullptr) << harness_.seen_text();
+        EXPECT_EQ(dialogs_open(harness_.pid()), 1);
+        ::PostMessageW(second, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(download_reply(7002).flag("cancel"));
+    }
+    exit_through_the_bridge();
+}
+
+TEST_F(StandinRelay, EveryDownloadIsDecidedWhenTheProgramEndsFirst) {
+    launch(stage_folder() + L"\\velkaro.exe");
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(50), 50);
+    download(7001);
+    ASSERT_NE(window_of(harness_.pid(), L"#32770", 30000), nullptr) << harness_.seen_text();
+    download(7002);  // waits for the first one's dialog
+    EXPECT_EQ(reply_state("permissionRequested"), 2);
+
+    // The window closed by the system (Alt+F4, the taskbar) while the Save
+    // dialog is open: the program ends.
+    HWND main = window_of(harness_.pid(), L"VelkaroMainWindow");
+    ASSERT_NE(main, nullptr);
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(download_reply(7001).flag("cancel"));
+    EXPECT_TRUE(download_reply(7002).flag("cancel")) << "the runtime would wait for it for good";
+    std::optional<DWORD> code = harness_.wait_exit();
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_EQ(harness_.seen_text().find("DeferralReleasedUncompleted"), std::string::npos) << harness_.seen_text();
+}
+
+TEST_F(StandinRelay, APageThatEchoesIsKeptHoweverLongTheReportsGoOn) {
+    launch(stage_folder() + L"\\velkaro.exe");
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(10), 10);
+    // A healthy page on a loaded machine, idle: reports a few seconds apart
+    // for more than a minute, and each ping echoed.
+    const std::size_t before = harness_.seen().size();
+    const ULONGLONG start = ::GetTickCount64();
+    std::uint64_t last = 0;
+    while (::GetTickCount64() - start < 66'000) {
+        const std::uint64_t token = report_unresponsive(true);
+        EXPECT_GT(token, last) << "each question has a token of its own";
+        last = token;
+        ::Sleep(6000);
+    }
+    EXPECT_EQ(next_answer_after(11), 11);
+    EXPECT_FALSE(seen_reload_since(before)) << harness_.seen_text();
+    exit_through_the_bridge();
+}
+
+TEST_F(StandinRelay, APageThatDoesNotEchoIsLoadedAgain) {
+    launch(stage_folder() + L"\\velkaro.exe");
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(10), 10);
+    const ULONGLONG asked = ::GetTickCount64();
+    const std::uint64_t token = report_unresponsive(false);
+    // A message the page sent before it hung, and an echo of another
+    // question, prove nothing.
+    harness_.send(web_message(kOwnPage, R"({"cmd":"pong","args":{"token":)" + std::to_string(token + 1) + "}}"));
+    EXPECT_EQ(next_answer_after(11), 11);
+    expect([](const Message& m) { return m.is("reload"); }, "reload", kPageEchoWaitMs + 15'000);
+    EXPECT_GE(::GetTickCount64() - asked, 25'000u) << "reloaded before the wait was over";
+    load_page();
+    EXPECT_EQ(next_answer_after(12), 12);
+    exit_through_the_bridge();
+}
+
+// Links of the test's own in the user's Start menu, removed afterwards.
+class ManyStartMenuLinks {
+public:
+    explicit ManyStartMenuLinks(int count) {
+        win::CoTaskText programs;
+        if (FAILED(::SHGetKnownFolderPath(FOLDERID_Programs, KF_FLAG_CREATE, nullptr, programs.put()))) return;
+        folder_ = std::wstring(programs.get()) + L"\\Velkaro many links " + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(folder_.c_str(), nullptr);
+        win::ComApartment apartment;
+        for (int i = 0; i < count; ++i) {
+            win::ComPtr<IShellLinkW> link;
+            win::ComPtr<IPersistFile> file;
+            if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                          link.put_void())) ||
+                FAILED(link.as(file))) {
+                return;
+            }
+            link->SetPath(L"C:\\windows\\system32\\notepad.exe");
+            link->SetArguments((L"--tool " + std::to_wstring(i)).c_str());
+            const std::wstring path = folder_ + L"\\Tool " + std::to_wstring(i) + L".lnk";
+            if (SUCCEEDED(file->Save(path.c_str(), TRUE))) ++written_;
+        }
+    }
+    ~ManyStartMenuLinks() {
+        if (folder_.empty()) return;
+        std::wstring from = folder_ + L'\0' + L'\0';
+        SHFILEOPSTRUCTW op{};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = FOF_NO_UI;
+        ::SHFileOperationW(&op);
+    }
+    int written() const { return written_; }
+    std::string folder() const { return wide_to_utf8(folder_); }
+
+private:
+    std::wstring folder_;
+    int written_ = 0;
+};
+
+TEST_F(StandinRelay, ABigStartMenuIsReadWhileTheWindowGoesOnAnswering) {
+    ManyStartMenuLinks links(400);
+    ASSERT_EQ(links.written(), 400);
+    launch(stage_folder() + L"\\velkaro.exe");
+    expect_type("hello");
+    expect_type("navigate");
+    load_page();
+    EXPECT_EQ(next_answer_after(79), 79);
+
+    const std::size_t before = harness_.seen().size();
+    harness_.send(web_message(kOwnPage, bridge_request(80, "list_start_menu_apps")));
+    harness_.send(web_message(kOwnPage, bridge_request(81, "get_system_locale")));
+    Message listed = expect([](const Message& m) { return m.is("postMessage") && answer_id(m) == 80; }, "the listing");
+    EXPECT_EQ(answers_since(before), (std::vector<std::int64_t>{81, 80})) << "the quick request waited for the listing";
+    rapidjson::Document answer;
+    const std::string json = listed.text("json");
+    answer.Parse(json.c_str(), json.size());
+    ASSERT_TRUE(answer.IsObject() && answer["ok"].IsTrue() && answer["value"].IsArray()) << json.substr(0, 300);
+    int ours = 0;
+    for (const auto& app : answer["value"].GetArray()) {
+        if (std::string(app["path"].GetString()).rfind(links.folder(), 0) == 0) ++ours;
+    }
+    EXPECT_EQ(ours, 400);
+
+    // Ended while it reads the menu again: the reading stops, nothing breaks.
+    harness_.send(web_message(kOwnPage, bridge_request(82, "list_start_menu_apps")));
+    exit_through_the_bridge();
+}
+
 TEST_F(StandinRelay, FailedProcessesBringThePageBack) {
     launch(stage_folder() + L"\\velkaro.exe");
     expect_type("hello");
@@ -568,11 +860,7 @@ TEST_F(StandinRelay, FailedProcessesBringThePageBack) {
     {
         SCOPED_TRACE("a renderer reported unresponsive again and again is only busy: no reload, no error");
         const std::size_t before = harness_.seen().size();
-        for (int i = 0; i < 4; ++i) {
-            process_failed(2);
-            expect([](const Message& m) { return m.is("event") && m.text("name") == "ProcessFailedHandled"; },
-                   "the reports handled");
-        }
+        for (int i = 0; i < 4; ++i) report_unresponsive(true);
         EXPECT_EQ(next_answer_after(11), 11);
         for (std::size_t i = before; i < harness_.seen().size(); ++i) {
             EXPECT_EQ(harness_.seen()[i].find("\"t\":\"reload\""), std::string::npos) << harness_.seen()[i];

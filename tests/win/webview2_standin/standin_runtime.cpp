@@ -15,6 +15,7 @@
 
 #include <ole2.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <rapidjson/document.h>
 
@@ -100,6 +101,37 @@ void send_event(const char* name) {
         w.Key("name");
         w.String(name);
     });
+}
+
+// VELKARO_WV2_STANDIN_NO_SAVE_DIALOG=1: the system's Save dialog cannot be
+// made in this process (a policy, a broken shell), as its class object of
+// ours says. A class object registered in the apartment comes before the
+// registry's, on Windows as under Wine.
+class RefusingClassFactory final : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        *out = iid == IID_IUnknown || iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // static: lives as long as the process
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, void** out) override {
+        if (out) *out = nullptr;
+        send_event("SaveDialogRefused");
+        return E_ACCESSDENIED;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+void refuse_save_dialog_if_asked() {
+    static bool registered = false;
+    if (registered || !switched_on("VELKARO_WV2_STANDIN_NO_SAVE_DIALOG")) return;
+    static RefusingClassFactory factory;
+    DWORD cookie = 0;
+    registered = SUCCEEDED(::CoRegisterClassObject(CLSID_FileSaveDialog, &factory, CLSCTX_INPROC_SERVER,
+                                                   REGCLS_MULTIPLEUSE, &cookie));
+    if (!registered) send_event("SaveDialogRefusalNotRegistered");
 }
 
 // ---- COM object plumbing ----------------------------------------------------
@@ -397,7 +429,8 @@ protected:
     }
 };
 
-// A deferral: the runtime waits for Complete before it acts on the event.
+// A deferral: the runtime waits for Complete before it acts on the event,
+// for good when it never comes. One let go without it is reported.
 class Deferral final : public Object<ICoreWebView2Deferral> {
 public:
     explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
@@ -407,6 +440,11 @@ public:
         done_ = nullptr;
         done();
         return S_OK;
+    }
+
+protected:
+    ~Deferral() override {
+        if (done_) send_event("DeferralReleasedUncompleted");
     }
 
 private:
@@ -1130,6 +1168,7 @@ HRESULT create_environment(const char* entry, PCWSTR browser_folder, PCWSTR user
             w.Bool(true);
         }
     });
+    refuse_save_dialog_if_asked();
     // VELKARO_WV2_STANDIN_STALL=1: the environment never completes, as a
     // runtime still starting (a busy logon, an update) or stuck for good.
     if (stall_mode()) {

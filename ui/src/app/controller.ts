@@ -75,6 +75,7 @@ export function createController(deps: Deps, options: { isDialogOpen?: () => boo
       dock.handleDockEvent(event);
       if (event.event === 'window' && event.kind === 'summoned') search.summoned();
       if (event.event === 'library' && event.kind === 'changed') void core.mergeOutsideChange();
+      settingsData.handleHostEvent(event);
     });
     dock.startDock();
   }

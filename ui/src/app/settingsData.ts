@@ -2,7 +2,7 @@
 // file can't be read, an import or a clear is the way back: after the user agrees, the host
 // keeps the unreadable file beside the new one, and the message says where.
 import { t } from '../i18n';
-import { errorText } from '../host/bridge';
+import { errorText, type HostEvent } from '../host/bridge';
 import { normalizeGroups, normalizeShortcuts, nowIso } from '../model/library';
 import { exportFileName, exportText, validateImport, ImportError } from '../model/validate';
 import { effectiveHotKey } from '../model/hotKey';
@@ -84,6 +84,13 @@ export function createSettingsData(core: Core, hooks: { recovered(): Promise<voi
 
   function exportConfig(): void {
     deps.download(exportFileName(nowIso()), exportText(state.data));
+  }
+
+  /** The host could not save the exported file (its Save dialog did not open): nothing was saved. */
+  function handleHostEvent(event: HostEvent): void {
+    if (event.event === 'download' && event.kind === 'failed') {
+      notify(t('msg.exportFailed', { error: typeof event.error === 'string' ? event.error : '' }));
+    }
   }
 
   /**
@@ -211,6 +218,7 @@ export function createSettingsData(core: Core, hooks: { recovered(): Promise<voi
     beginHotKeyRecording,
     endHotKeyRecording,
     exportConfig,
+    handleHostEvent,
     importConfig,
     clearData,
   };

@@ -1,5 +1,6 @@
 // The only way from the view to the host: named requests answered by a value or one
-// localized error text, plus events the host pushes (file drags).
+// localized error text, plus events the host pushes (file drags), and the echo of the
+// host's ping.
 
 export interface HostEvent {
   event: string;
@@ -198,6 +199,12 @@ export class Bridge {
   private receive(message: unknown): void {
     if (typeof message !== 'object' || message === null) return;
     const m = message as Record<string, unknown>;
+    if (m.event === 'ping') {
+      // The host asks for a sign of life when the runtime reports the page unresponsive;
+      // without the echo it loads the page again.
+      if (typeof m.token === 'number') this.transport.send({ cmd: 'pong', args: { token: m.token } });
+      return;
+    }
     if (typeof m.event === 'string') {
       for (const handler of [...this.handlers]) handler(m as HostEvent);
       return;

@@ -186,6 +186,24 @@ describe('the WebView2 transport', () => {
     ]);
   });
 
+  it("echoes the host's ping at once, whatever else waits, and tells no handler of it", async () => {
+    const view = new FakeView();
+    global.chrome = { webview: view };
+    const bridge = new Bridge(detectTransport(new EventTarget()));
+    const seen: HostEvent[] = [];
+    bridge.onHostEvent((event) => seen.push(event));
+    const pending = bridge.invoke('list_start_menu_apps');
+
+    view.fromHost({ event: 'ping', token: 7 });
+    view.fromHost({ event: 'ping' });
+    view.fromHost({ event: 'ping', token: '8' });
+    expect(view.posted).toEqual([{ id: 1, cmd: 'list_start_menu_apps', args: {} }, { cmd: 'pong', args: { token: 7 } }]);
+    expect(seen).toEqual([]);
+
+    view.fromHost({ id: 1, ok: true, value: [] });
+    await expect(pending).resolves.toEqual([]);
+  });
+
   it('leaves drags to the host on a runtime that cannot pass files with a message', () => {
     global.chrome = { webview: new OldView() };
     const page = new EventTarget();

@@ -474,6 +474,17 @@ describe('settings and data', () => {
     c.destroy();
   });
 
+  it("says so when the host could not open its Save dialog for the export", async () => {
+    const host = new FakeHost();
+    const c = await started(host);
+    c.openSettings();
+    c.exportConfig();
+    host.emit({ event: 'download', kind: 'failed', error: 'The Save dialog could not be opened: Access is denied.' });
+    expect(c.state.toast).toBe('Export failed: The Save dialog could not be opened: Access is denied.');
+    expect(c.state.settingsOpen).toBe(true);
+    c.destroy();
+  });
+
   it('imports a file aside: icons fetched, one save, then taken over and the language applied', async () => {
     const host = new FakeHost(stateWith({ shortcuts: [entry({ id: 'mine' })] })).on('extract_icon_data', () => 'data:image/png;base64,QQ==');
     const c = await started(host);
