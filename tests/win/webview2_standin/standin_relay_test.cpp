@@ -14,6 +14,7 @@
 #include "host/system/win_handles.hpp"
 #include "relay_harness.hpp"
 // After the sockets header the harness brings.
+#include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include "tests/win/file_name_box.hpp"
@@ -642,6 +643,7 @@ TEST_F(StandinRelay, ASaveDialogThatCannotOpenSaysWhyAndSavesNothing) {
     load_page();
     EXPECT_EQ(next_answer_after(70), 70);
     download(7001);
+    EXPECT_TRUE(download_reply(7001).flag("cancel")) << "nothing is saved";
     Message told = expect([](const Message& m) { return m.is("postMessage") && !ping_token(m); }, "the page told");
     rapidjson::Document event;
     const std::string json = told.text("json");
@@ -652,7 +654,6 @@ TEST_F(StandinRelay, ASaveDialogThatCannotOpenSaysWhyAndSavesNothing) {
     const std::string error = event["error"].GetString();
     EXPECT_EQ(error.rfind("The Save dialog could not be opened: ", 0), 0u) << error;
     EXPECT_NE(error.find("0x80070005"), std::string::npos) << "with the system's reason: " << error;
-    EXPECT_TRUE(download_reply(7001).flag("cancel")) << "nothing is saved";
     EXPECT_NE(harness_.seen_text().find("SaveDialogRefused"), std::string::npos) << "the dialog was asked for";
     EXPECT_EQ(dialogs_open(harness_.pid()), 0);
     exit_through_the_bridge();
@@ -777,7 +778,10 @@ TEST_F(StandinRelay, APageThatDoesNotEchoIsLoadedAgain) {
     exit_through_the_bridge();
 }
 
-// Links of the test's own in the user's Start menu, removed afterwards.
+// Links of the test's own in the user's Start menu, removed afterwards. One
+// is written by the shell; the others are its copies with their arguments
+// renumbered in place (the shell takes a tenth of a second for each under
+// Wine).
 class ManyStartMenuLinks {
 public:
     explicit ManyStartMenuLinks(int count) {
@@ -785,8 +789,9 @@ public:
         if (FAILED(::SHGetKnownFolderPath(FOLDERID_Programs, KF_FLAG_CREATE, nullptr, programs.put()))) return;
         folder_ = std::wstring(programs.get()) + L"\\Velkaro many links " + std::to_wstring(::GetCurrentProcessId());
         ::CreateDirectoryW(folder_.c_str(), nullptr);
-        win::ComApartment apartment;
-        for (int i = 0; i < count; ++i) {
+        const std::wstring first = folder_ + L"\\Tool 000.lnk";
+        {
+            win::ComApartment apartment;
             win::ComPtr<IShellLinkW> link;
             win::ComPtr<IPersistFile> file;
             if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
@@ -795,9 +800,34 @@ public:
                 return;
             }
             link->SetPath(L"C:\\windows\\system32\\notepad.exe");
-            link->SetArguments((L"--tool " + std::to_wstring(i)).c_str());
-            const std::wstring path = folder_ + L"\\Tool " + std::to_wstring(i) + L".lnk";
-            if (SUCCEEDED(file->Save(path.c_str(), TRUE))) ++written_;
+            link->SetArguments(L"--tool 000");
+            if (FAILED(file->Save(first.c_str(), TRUE))) return;
+        }
+        std::string bytes;
+        {
+            win::FileHandle in(::CreateFileW(first.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                             nullptr));
+            char buffer[65536];
+            DWORD got = 0;
+            if (!in || !::ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr)) return;
+            bytes.assign(buffer, got);
+        }
+        // The arguments are stored as UTF-16.
+        const std::string digits("0\0" "0\0" "0\0", 6);
+        const std::size_t at = bytes.find(std::string("l\0 \0", 4) + digits);
+        if (at == std::string::npos) return;
+        written_ = 1;
+        for (int i = 1; i < count; ++i) {
+            char number[4];
+            std::snprintf(number, sizeof number, "%03d", i);
+            for (int d = 0; d < 3; ++d) bytes[at + 4 + 2 * d] = number[d];
+            const std::wstring path = folder_ + L"\\Tool " + std::to_wstring(1000 + i).substr(1) + L".lnk";
+            win::FileHandle out(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+            DWORD put = 0;
+            if (out && ::WriteFile(out.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+                put == bytes.size()) {
+                ++written_;
+            }
         }
     }
     ~ManyStartMenuLinks() {
