@@ -227,16 +227,19 @@ protected:
         return false;
     }
     // The runtime reports the renderer unresponsive; the page echoes the
-    // ping that follows when echo is set. The ping's token.
-    std::uint64_t report_unresponsive(bool echo) {
+    // ping that comes with it when echo is set. The ping's token, if one came.
+    std::optional<std::uint64_t> report_unresponsive(bool echo) {
         process_failed(2);
         // Asked from inside the runtime's event, which then ends.
-        Message ping = expect([](const Message& m) { return ping_token(m).has_value(); }, "a ping");
-        const std::uint64_t token = ping_token(ping).value_or(0);
-        expect([](const Message& m) { return m.is("event") && m.text("name") == "ProcessFailedHandled"; },
-               "the report handled");
-        if (echo) {
-            harness_.send(web_message(kOwnPage, "{\"cmd\":\"pong\",\"args\":{\"token\":" + std::to_string(token) + "}}"));
+        std::optional<std::uint64_t> token;
+        expect(
+            [&token](const Message& m) {
+                if (std::optional<std::uint64_t> asked = ping_token(m)) token = asked;
+                return m.is("event") && m.text("name") == "ProcessFailedHandled";
+            },
+            "the report handled");
+        if (echo && token) {
+            harness_.send(web_message(kOwnPage, "{\"cmd\":\"pong\",\"args\":{\"token\":" + std::to_string(*token) + "}}"));
         }
         return token;
     }
@@ -749,9 +752,10 @@ TEST_F(StandinRelay, APageThatEchoesIsKeptHoweverLongTheReportsGoOn) {
     const ULONGLONG start = ::GetTickCount64();
     std::uint64_t last = 0;
     while (::GetTickCount64() - start < 66'000) {
-        const std::uint64_t token = report_unresponsive(true);
-        EXPECT_GT(token, last) << "each question has a token of its own";
-        last = token;
+        const std::optional<std::uint64_t> token = report_unresponsive(true);
+        EXPECT_TRUE(token) << "the page was asked";
+        EXPECT_GT(token.value_or(0), last) << "each question has a token of its own";
+        last = token.value_or(last);
         ::Sleep(6000);
     }
     EXPECT_EQ(next_answer_after(11), 11);
@@ -766,10 +770,11 @@ TEST_F(StandinRelay, APageThatDoesNotEchoIsLoadedAgain) {
     load_page();
     EXPECT_EQ(next_answer_after(10), 10);
     const ULONGLONG asked = ::GetTickCount64();
-    const std::uint64_t token = report_unresponsive(false);
+    const std::optional<std::uint64_t> token = report_unresponsive(false);
+    ASSERT_TRUE(token) << "the page was asked";
     // A message the page sent before it hung, and an echo of another
     // question, prove nothing.
-    harness_.send(web_message(kOwnPage, R"({"cmd":"pong","args":{"token":)" + std::to_string(token + 1) + "}}"));
+    harness_.send(web_message(kOwnPage, R"({"cmd":"pong","args":{"token":)" + std::to_string(*token + 1) + "}}"));
     EXPECT_EQ(next_answer_after(11), 11);
     expect([](const Message& m) { return m.is("reload"); }, "reload", kPageEchoWaitMs + 15'000);
     EXPECT_GE(::GetTickCount64() - asked, 25'000u) << "reloaded before the wait was over";
@@ -890,7 +895,7 @@ TEST_F(StandinRelay, FailedProcessesBringThePageBack) {
     {
         SCOPED_TRACE("a renderer reported unresponsive again and again is only busy: no reload, no error");
         const std::size_t before = harness_.seen().size();
-        for (int i = 0; i < 4; ++i) report_unresponsive(true);
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(report_unresponsive(true)) << "the page was asked";
         EXPECT_EQ(next_answer_after(11), 11);
         for (std::size_t i = before; i < harness_.seen().size(); ++i) {
             EXPECT_EQ(harness_.seen()[i].find("\"t\":\"reload\""), std::string::npos) << harness_.seen()[i];
