@@ -54,7 +54,9 @@ TEST(UnresponsivePage, ReloadsOnlyAPageThatDoesNotEchoWithinTheWait) {
                 case Kind::report: {
                     const std::uint64_t before = page.token();
                     EXPECT_EQ(page.reported(e.at_ms), e.expected) << c.name << ", report at " << e.at_ms;
-                    if (e.expected == Step::ask) EXPECT_NE(page.token(), before) << c.name << ": a new token";
+                    if (e.expected == Step::ask) {
+                        EXPECT_NE(page.token(), before) << c.name << ": a new token";
+                    }
                     break;
                 }
                 case Kind::waited:
