@@ -869,9 +869,11 @@ TEST_F(StandinRelay, ABigStartMenuIsReadWhileTheWindowGoesOnAnswering) {
     rapidjson::Document answer;
     const std::string json = listed.text("json");
     answer.Parse(json.c_str(), json.size());
-    ASSERT_TRUE(answer.IsObject() && answer["ok"].IsTrue() && answer["value"].IsArray()) << json.substr(0, 300);
+    ASSERT_TRUE(answer.IsObject() && answer["ok"].IsTrue() && answer["value"].IsObject() &&
+                answer["value"]["apps"].IsArray())
+        << json.substr(0, 300);
     int ours = 0;
-    for (const auto& app : answer["value"].GetArray()) {
+    for (const auto& app : answer["value"]["apps"].GetArray()) {
         if (std::string(app["path"].GetString()).rfind(links.folder(), 0) == 0) ++ours;
     }
     EXPECT_EQ(ours, 400);
