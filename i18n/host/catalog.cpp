@@ -315,7 +315,7 @@ constexpr Entry kCatalog[] = {
 };
 
 constexpr std::size_t kEntryCount = sizeof(kCatalog) / sizeof(kCatalog[0]);
-static_assert(kEntryCount == 41);
+static_assert(kEntryCount == 42);
 
 // Read once per lookup, also by the host's worker threads (the Start menu
 // is read on one); written only by normalize_language on the host thread.

@@ -11,7 +11,7 @@ protected:
 };
 
 TEST_F(CatalogTest, EveryEntryHasTextInEveryLanguageAndThePlaceholderInAllOrNone) {
-    ASSERT_EQ(catalog_size(), 41u);
+    ASSERT_EQ(catalog_size(), 42u);
     for (std::size_t i = 0; i < catalog_size(); ++i) {
         const bool en_has = catalog_text(i, kFallbackLanguage).find("{0}") != std::string_view::npos;
         for (std::size_t lang = 0; lang < kLanguageCount; ++lang) {
