@@ -592,7 +592,10 @@ test("apps added from the Start menu: the user's Programs folder read through th
     const picker = page.locator('.modal-picker');
     // Wine's own menu entries are there too: the search narrows the list to ours.
     await picker.getByRole('searchbox', { name: 'Search apps' }).fill('recorder');
-    await expect(picker.locator('.picker-name')).toHaveText(apps.map((a) => a.name), { timeout: 20_000 });
+    // Equal matches keep the order the host listed them in, which is not the names' order.
+    await expect
+      .poll(async () => (await picker.locator('.picker-name').allTextContents()).sort(), { timeout: 20_000 })
+      .toEqual(apps.map((a) => a.name).sort());
     await expect(picker.locator('.picker-icon img')).toHaveCount(3, { timeout: 20_000 });
     await shot(session, info, 'start-menu-picker');
     for (const app of apps) await picker.getByRole('checkbox', { name: app.name, exact: true }).check();
